@@ -1,0 +1,45 @@
+# One static library per subsystem keeps a half-finished subsystem from
+# breaking the build of the others.
+function(velodna_logic sub)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${sub}/*.cpp ${PROJECT_SOURCE_DIR}/src/${sub}/*.h)
+  add_library(vd_${sub} STATIC ${srcs} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  target_include_directories(vd_${sub} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(vd_${sub} PUBLIC Qt6::Core Qt6::Gui ${ARG_LIBS})
+endfunction()
+
+function(velodna_ui sub)
+  cmake_parse_arguments(ARG "" "NAME" "LIBS" ${ARGN})
+  set(name vd_${sub}_ui)
+  if(ARG_NAME)
+    set(name ${ARG_NAME})
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${sub}/ui/*.cpp ${PROJECT_SOURCE_DIR}/src/${sub}/ui/*.h)
+  add_library(${name} STATIC ${srcs} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC Qt6::Widgets ${ARG_LIBS})
+endfunction()
+
+# tests/<sub>/test_*.cpp are logic tests (no widgets, no display);
+# tests/<sub>/ui_*.cpp drive widgets on the offscreen platform.
+function(velodna_tests sub)
+  cmake_parse_arguments(ARG "" "" "LOGIC;UI" ${ARGN})
+  file(GLOB logic CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/test_*.cpp)
+  file(GLOB ui CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/ui_*.cpp)
+  foreach(f ${logic})
+    get_filename_component(n ${f} NAME_WE)
+    add_executable(${sub}_${n} ${f})
+    target_link_libraries(${sub}_${n} PRIVATE ${ARG_LOGIC} vd_test_main_gui GTest::gtest GTest::gmock)
+    add_test(NAME ${sub}.${n} COMMAND ${sub}_${n})
+    set_tests_properties(${sub}.${n} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy"
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} TIMEOUT 300)
+  endforeach()
+  foreach(f ${ui})
+    get_filename_component(n ${f} NAME_WE)
+    add_executable(${sub}_${n} ${f})
+    target_link_libraries(${sub}_${n} PRIVATE ${ARG_UI} vd_test_main_widgets Qt6::Test GTest::gtest GTest::gmock)
+    add_test(NAME ${sub}.${n} COMMAND ${sub}_${n})
+    set_tests_properties(${sub}.${n} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy"
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} TIMEOUT 300)
+  endforeach()
+endfunction()

@@ -1,0 +1,15 @@
+#pragma once
+// One numbering for failure codes wherever a code is shown to the user.
+namespace velodna {
+enum FailureCode : int {
+    kOutOfMemory = 7,
+    kOutOfStack = 28,
+    kInternalError = 51,
+    kFileNotFound = 53,
+    kDeviceIoError = 57,
+    kDeviceUnavailable = 68,
+    kPathFileAccessError = 75,
+    kPathNotFound = 76,
+    kInvalidPicture = 481,
+};
+} // namespace velodna

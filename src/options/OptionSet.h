@@ -1,0 +1,53 @@
+#pragma once
+// The option values, one field per control of the options dialog and named
+// after it. The dialog's controls are bound to these fields; every other part
+// of the program reads them at the moment of use.
+#include <QString>
+#include <QtGlobal>
+#include <array>
+
+namespace velodna {
+
+using Colour = quint32; // 0x00BBGGRR
+
+struct OptionSet {
+    // Page 0: folders.
+    std::array<QString, 2> Text2{}; // fare files, announcement files
+
+    // Page 1: panel pictures and ticket-number labels.
+    qint16 Check1 = 0; // labels shown (start-up sets 1)
+    std::array<Colour, 3> Command5{0x00FFFFFF, 0x00C0FFC0, 0x0080C0FF};
+    qint16 Combo2 = 0; // numbering style
+    qint16 Check2 = 0; // leading zero
+    // Option3: 0/1 group A, 7/6 OFF, 3/2 ON1, 4/5 ON2 (built-in / user file).
+    std::array<bool, 8> Option3{true, false, false, true, true, false, false, true};
+    std::array<QString, 3> txtSelectPanel{};
+
+    // Page 2: digit cells and information digits.
+    std::array<Colour, 3> Command8{0x00808080, 0x00969696, 0x0072D2F8};
+    std::array<qint16, 5> Check3{};
+    std::array<qint16, 5> Combo4{}; // 0..3: cell index (0..69), 4: data column index (0..149)
+
+    // Page 3: stop-name display.
+    std::array<Colour, 2> Command9{0x00808080, 0x0000FFFF};
+    qint16 Combo3 = -1; // font option, -1 none
+    qint16 Check4 = 0;  // bold
+
+    // Page 4: sounds. Index 2 exists only to keep the numbering; it is unused.
+    std::array<QString, 11> txtSelectSound{};
+    std::array<bool, 4> Option2{true, false, true, false}; // 0/1 stepping, 2/3 before announcement
+    std::array<bool, 2> Option6{false, true};              // stepping sound sync / async
+    std::array<bool, 2> Option7{true, false};              // before-announcement sound sync / async
+    qint16 Combo1 = 0;                                     // data column index (0..149)
+
+    // Page 5: ticket preview.
+    qint16 chkUseSeiriPrev = 0;
+    QString txtSeiriPlgDir;
+    std::array<bool, 3> Option4{true, false, false}; // date: now, route-set date, fixed
+    QString Label10;                                 // fixed date "yyyy/mm/dd"
+};
+
+// An option button's value as the rest of the program passes it: -1 or 0.
+constexpr qint16 optionValue(bool selected) { return selected ? -1 : 0; }
+
+} // namespace velodna

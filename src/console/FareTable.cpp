@@ -1,0 +1,81 @@
+#include "console/FareTable.h"
+
+#include <cmath>
+#include <limits>
+
+namespace velodna {
+
+namespace {
+
+// A number as the table takes it: integers as they are, fractions rounded
+// half to even, anything that does not land in 16 bits refused.
+bool toInt16(const QVariant& value, qint16& out)
+{
+    bool ok = false;
+    double d = 0;
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        d = value.toDouble(&ok);
+        break;
+    case QMetaType::Bool:
+        // 16-bit truth as the rest of the program uses it.
+        out = value.toBool() ? -1 : 0;
+        return true;
+    default: {
+        const qlonglong n = value.toLongLong(&ok);
+        if (ok) {
+            if (n < std::numeric_limits<qint16>::min() || n > std::numeric_limits<qint16>::max())
+                return false;
+            out = static_cast<qint16>(n);
+            return true;
+        }
+        d = value.toString().trimmed().toDouble(&ok);
+        break;
+    }
+    }
+    if (!ok || !std::isfinite(d))
+        return false;
+    d = std::nearbyint(d);
+    if (d < std::numeric_limits<qint16>::min() || d > std::numeric_limits<qint16>::max())
+        return false;
+    out = static_cast<qint16>(d);
+    return true;
+}
+
+} // namespace
+
+void FareTable::ClearFareData()
+{
+    for (FareRow& r : rows_)
+        r = FareRow{};
+}
+
+bool FareTable::SetFareData(int row, int column, const QVariant& value)
+{
+    if (row < 1 || row > kRowCount || column < 1 || column > kCellColumns)
+        return false;
+    FareRow& r = rows_[static_cast<size_t>(row)];
+    if (column == 1) {
+        r.StopName = value.toString();
+        return true;
+    }
+    qint16 v = 0;
+    if (!toInt16(value, v))
+        return false;
+    if (column == 2)
+        r.TicketNo = v;
+    else
+        r.Fares[static_cast<size_t>(column - 2)] = v;
+    return true;
+}
+
+const FareRow& FareTable::row(int r) const
+{
+    static const FareRow kEmpty;
+    if (r < 1 || r > kRowCount)
+        return kEmpty;
+    return rows_[static_cast<size_t>(r)];
+}
+
+} // namespace velodna

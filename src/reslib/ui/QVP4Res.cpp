@@ -1,0 +1,200 @@
+#include "reslib/ui/QVP4Res.h"
+
+#include <QCalendarWidget>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLocale>
+#include <QPaintDevice>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "common/Clock.h"
+
+namespace velodna {
+
+namespace {
+
+QColor fromColorRef(quint32 c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+quint32 toColorRef(const QColor& c)
+{
+    return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16);
+}
+
+QDialogButtonBox* okCancelButtons(QDialog* dlg)
+{
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
+    QPushButton* ok = box->button(QDialogButtonBox::Ok);
+    QPushButton* cancel = box->button(QDialogButtonBox::Cancel);
+    ok->setText(QStringLiteral("OK"));
+    ok->setAccessibleName(ok->text());
+    cancel->setText(QStringLiteral("キャンセル"));
+    cancel->setAccessibleName(cancel->text());
+    QObject::connect(box, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
+    return box;
+}
+
+QString runFileDialog(QFileDialog& dlg)
+{
+    if (dlg.exec() != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dlg.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+} // namespace
+
+qint32 Call_dlg110(QWidget* owner, qint32 mode, const QString& text)
+{
+    Q_UNUSED(mode);
+    QDialog dlg(owner);
+    dlg.setObjectName(QStringLiteral("Call_dlg110"));
+    dlg.setWindowTitle(QStringLiteral("バージョン情報"));
+    auto* layout = new QVBoxLayout(&dlg);
+    auto* label = new QLabel(text, &dlg);
+    label->setObjectName(QStringLiteral("versionText"));
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setAccessibleName(text);
+    layout->addWidget(label);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dlg);
+    ok->setAccessibleName(ok->text());
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
+    layout->addWidget(ok, 0, Qt::AlignHCenter);
+    dlg.exec();
+    return 1;
+}
+
+qint32 Call_dlg111(QWidget* owner, DateRecord& dateRecord)
+{
+    QDialog dlg(owner);
+    dlg.setObjectName(QStringLiteral("Call_dlg111"));
+    dlg.setWindowTitle(QStringLiteral("日付の選択"));
+    auto* layout = new QVBoxLayout(&dlg);
+    auto* calendar = new QCalendarWidget(&dlg);
+    calendar->setObjectName(QStringLiteral("calendar"));
+    calendar->setAccessibleName(QStringLiteral("日付"));
+    calendar->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+    calendar->setFirstDayOfWeek(Qt::Sunday);
+    calendar->setSelectedDate(clock().currentDateTime().date());
+    layout->addWidget(calendar);
+    layout->addWidget(okCancelButtons(&dlg));
+    QObject::connect(calendar, &QCalendarWidget::activated, &dlg, &QDialog::accept);
+
+    if (dlg.exec() != QDialog::Accepted)
+        return 0;
+    const QDate d = calendar->selectedDate();
+    if (!d.isValid())
+        return 0;
+    dateRecord.fill(0);
+    dateRecord[0] = qint16(d.year());
+    dateRecord[1] = qint16(d.month());
+    dateRecord[2] = qint16(d.dayOfWeek() % 7); // Qt counts Monday 1 .. Sunday 7
+    dateRecord[3] = qint16(d.day());
+    return 1;
+}
+
+QString Qv3FileDlg(QWidget* owner, qint32 flags, const QString& filter, const QString& startPath,
+                   const QString& title)
+{
+    Q_UNUSED(flags);
+    QFileDialog dlg(owner, title, startPath);
+    dlg.setObjectName(QStringLiteral("Qv3FileDlg"));
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    const QStringList filters = Qv3NameFilters(filter);
+    if (!filters.isEmpty())
+        dlg.setNameFilters(filters);
+    return runFileDialog(dlg);
+}
+
+QString Qv3FileDlg(QWidget* owner, qint32 flags, const QByteArray& filterCp932, const QString& startPath,
+                   const QString& title)
+{
+    Q_UNUSED(flags);
+    QFileDialog dlg(owner, title, startPath);
+    dlg.setObjectName(QStringLiteral("Qv3FileDlg"));
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    const QStringList filters = Qv3NameFilters(filterCp932);
+    if (!filters.isEmpty())
+        dlg.setNameFilters(filters);
+    return runFileDialog(dlg);
+}
+
+QString Qv3FolderDlg(QWidget* owner, const QString& title)
+{
+    QFileDialog dlg(owner, title);
+    dlg.setObjectName(QStringLiteral("Qv3FolderDlg"));
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::Directory);
+    dlg.setOption(QFileDialog::ShowDirsOnly, true);
+    return runFileDialog(dlg);
+}
+
+qint32 Qv3ChooseColor(QWidget* owner, quint32& colour, CustomColorTable& customColors)
+{
+    // QColorDialog keeps one process-wide custom colour set; loading it from
+    // the caller's table each time makes the table, not whichever dialog ran
+    // last, the owner of the colours. The platform dialogs do not all honour
+    // custom colours, so the widget dialog is used.
+    const int dialogSlots = qMin(QColorDialog::customCount(), int(customColors.size()));
+    for (int i = 0; i < dialogSlots; ++i)
+        QColorDialog::setCustomColor(i, fromColorRef(customColors[size_t(i)]));
+
+    QColorDialog dlg(fromColorRef(colour), owner);
+    dlg.setObjectName(QStringLiteral("Qv3ChooseColor"));
+    dlg.setOption(QColorDialog::DontUseNativeDialog, true);
+    if (dlg.exec() != QDialog::Accepted)
+        return 0;
+    const QColor chosen = dlg.selectedColor();
+    if (!chosen.isValid())
+        return 0;
+    colour = toColorRef(chosen);
+    for (int i = 0; i < dialogSlots; ++i)
+        customColors[size_t(i)] = toColorRef(QColorDialog::customColor(i));
+    return 1;
+}
+
+qint32 QV4_GetPlgInfo(const QString& path, PlgInfoRecord& plgInfo)
+{
+    Q_UNUSED(path);
+    Q_UNUSED(plgInfo);
+    return 0;
+}
+
+void QV4_SetPlgComment(const QString& path, QPlainTextEdit* box)
+{
+    Q_UNUSED(path);
+    Q_UNUSED(box);
+}
+
+void QV4_SetCorpAddList(const QString& path, QComboBox* box)
+{
+    Q_UNUSED(path);
+    Q_UNUSED(box);
+}
+
+void QV4_DrawSeiriken(const QString& path, QPaintDevice* dc, const QByteArray& stopNameCp932,
+                      const QByteArray& dateCp932, const QByteArray& timeCp932, qint32 route, qint16 ticketNo,
+                      qint16 row, qint32 corpIndex)
+{
+    Q_UNUSED(path);
+    Q_UNUSED(dc);
+    Q_UNUSED(stopNameCp932);
+    Q_UNUSED(dateCp932);
+    Q_UNUSED(timeCp932);
+    Q_UNUSED(route);
+    Q_UNUSED(ticketNo);
+    Q_UNUSED(row);
+    Q_UNUSED(corpIndex);
+}
+
+} // namespace velodna

@@ -1,0 +1,37 @@
+#pragma once
+// The media layer under the sound channels: files are opened as devices
+// named by an alias, then played, stopped and closed by that alias.
+#include <QString>
+
+namespace velodna {
+
+enum class MediaKind { Wave, Mpeg, Sequencer };
+
+// The device type word of the classic command-string form of an open.
+inline const char* mediaDeviceType(MediaKind kind)
+{
+    switch (kind) {
+    case MediaKind::Wave:
+        return "waveaudio";
+    case MediaKind::Mpeg:
+        return "mpegvideo";
+    case MediaKind::Sequencer:
+        return "sequencer";
+    }
+    return "waveaudio";
+}
+
+class MediaBackend {
+public:
+    virtual ~MediaBackend() = default;
+    // Opens path under alias and returns 0, or a failure code; on failure the
+    // alias is left closed.
+    virtual int open(const QString& alias, const QString& path, MediaKind kind) = 0;
+    // Plays the alias's sound from its start; with wait, returns once it has ended.
+    virtual void play(const QString& alias, bool wait) = 0;
+    virtual void stop(const QString& alias) = 0;
+    // Closing an alias that is not open is harmless.
+    virtual void close(const QString& alias) = 0;
+};
+
+} // namespace velodna

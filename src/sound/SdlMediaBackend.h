@@ -1,0 +1,80 @@
+#pragma once
+// The media layer on SDL2_mixer. Each alias is one decoded sound on a mixer
+// channel of its own ("...S1".."...S4" on channels 0..3), so sounds on
+// different aliases overlap. Files are decoded whole into the device format
+// when opened: WAV by SDL, MP3 by mpg123, MIDI rendered by FluidSynth with a
+// General MIDI soundfont. The audio device opens on first use; where there is
+// no audio device the program carries on silently on SDL's dummy driver.
+#include "sound/MediaBackend.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <memory>
+
+namespace velodna {
+
+namespace sdlaudio {
+// Opens the shared audio device (44.1 kHz, 512-frame buffer) once per
+// process; false only when not even the silent driver could be opened.
+bool ensureOpen();
+// A mixer channel that no alias uses, for speech or other players; -1 when
+// no device could be opened. Channels are never handed out twice.
+int reserveChannel();
+// The device's output format after ensureOpen().
+int outputRate();
+int outputChannels();
+// The longest sound a file may decode to; longer ones are refused rather
+// than held in memory.
+inline constexpr int kMaxSoundSeconds = 300;
+// Files beyond this size are refused before they are read.
+inline constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
+} // namespace sdlaudio
+
+class SdlMediaBackend final : public MediaBackend {
+public:
+    SdlMediaBackend();
+    ~SdlMediaBackend() override;
+    SdlMediaBackend(const SdlMediaBackend&) = delete;
+    SdlMediaBackend& operator=(const SdlMediaBackend&) = delete;
+
+    int open(const QString& alias, const QString& path, MediaKind kind) override;
+    void play(const QString& alias, bool wait) override;
+    void stop(const QString& alias) override;
+    void close(const QString& alias) override;
+
+    // The mixer channel an alias plays on (allocating one for an alias that
+    // is not a channel "S1".."S4").
+    int channelOf(const QString& alias);
+
+    struct Device;
+
+private:
+    QHash<QString, int> channels_;
+    QHash<QString, std::shared_ptr<Device>> devices_;
+};
+
+// One reserved mixer channel that plays WAV data, one sound at a time: the
+// speech of the announcement tape goes here, apart from S1..S4.
+class SdlSpeechChannel {
+public:
+    SdlSpeechChannel();
+    ~SdlSpeechChannel();
+    SdlSpeechChannel(const SdlSpeechChannel&) = delete;
+    SdlSpeechChannel& operator=(const SdlSpeechChannel&) = delete;
+
+    // Starts playing a whole WAV file image at once, cutting off what played
+    // before; false (and silence) for data that is not a playable WAV.
+    bool playWav(const QByteArray& wavBytes);
+    bool playWavFile(const QString& path);
+    void stop();
+    bool isPlaying() const;
+    // Blocks until the sound has ended; false when timeoutMs ran out first.
+    bool waitUntilDone(int timeoutMs) const;
+    int channel() const { return channel_; }
+
+private:
+    int channel_ = -1;
+    std::shared_ptr<SdlMediaBackend::Device> device_;
+};
+
+} // namespace velodna

@@ -1,8 +1,13 @@
 #pragma once
-// Seven-segment digit cell. (Interface fixed; the full implementation follows.)
+// Seven-segment digit cell: a number or short text, right-aligned over a row
+// of unlit 8s, drawn into a surface of its own that every repaint shows.
 #include <QImage>
 #include <QVariant>
 #include <QWidget>
+
+#include "panel/DegitProperties.h"
+#include "panel/DegitRenderer.h"
+#include "panel/DegitText.h"
 
 namespace velodna {
 
@@ -11,6 +16,9 @@ class Z_Degit : public QWidget {
 public:
     explicit Z_Degit(QWidget* parent = nullptr);
 
+    // Opens the cell's settings dialog; the zero rule, shift and zero fill it
+    // leaves are stored as they are, even after a cancel. Returns the
+    // dialog's result (0 cancel, 1 apply to all cells, 2 OK).
     qint32 ShowSetDlg();
     quint32 BaseForeColor() const { return baseFore_; }
     void setBaseForeColor(quint32 New_BaseForeColor);
@@ -30,6 +38,7 @@ public:
     void setDegitStyle(qint16 New_DegitStyle);
     QVariant Value() const { return value_; }
     void setValue(const QVariant& New_Value);
+    // true lights every segment of every position; false shows the unlit row.
     void ResetDegit(bool nMode);
     bool UserSet() const { return userSet_; }
     void setUserSet(bool New_UserSet);
@@ -39,19 +48,42 @@ public:
 
     const QImage& surface() const { return surface_; }
 
+    // Persistence: names and defaults as in DegitProperties. Reading stores
+    // the values without the setters' rules and without drawing; the size
+    // follows the stored Keta and DegitSize and the surface is cleared to the
+    // stored BackColor.
+    void ReadProperties(const PropertyBag& bag);
+    void WriteProperties(PropertyBag& bag) const;
+    DegitProperties properties() const;
+
+    // What the cell shows lit, position by position (a space where only the
+    // unlit 8 shows), as of the last drawing.
+    QString litText() const { return litPositions(shown_, drawnKeta()); }
+    DegitLook look() const;
+
 signals:
     void DblClick();
+    // Raised by every property set, with the property's name.
+    void PropertyChanged(const QString& name);
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseDoubleClickEvent(QMouseEvent*) override;
 
 private:
+    void DrawDegit(const QVariant& value, quint32 unlit, quint32 lit);
     void redraw();
-    quint32 baseFore_ = 0x00969696, degitFore_ = 0x0072D2F8, backColor_ = 0x00808080;
-    qint16 fillZero_ = 0, zeroMode_ = 0, shift_ = 0, keta_ = 4, degitSize_ = 0, degitStyle_ = 0;
-    QVariant value_ = QVariant::fromValue<qint16>(0);
-    bool userSet_ = true;
+    void applySize();
+    void clearSurface();
+    int drawnKeta() const;
+
+    quint32 baseFore_ = 0, degitFore_ = 0, backColor_ = 0;
+    qint16 fillZero_ = 0, zeroMode_ = 0, shift_ = 0, keta_ = 0, degitSize_ = 0, degitStyle_ = 0;
+    QVariant value_;
+    bool userSet_ = false;
+    bool bold_ = true;
+    int extraSpacing_ = 0;
+    QString shown_;
     QImage surface_;
 };
 

@@ -1,0 +1,308 @@
+#include "panel/DegitRenderer.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QHash>
+#include <QPainter>
+#include <QPolygonF>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "common/Units.h"
+
+namespace velodna {
+
+namespace {
+
+constexpr DegitSizeClass kSizeClasses[4] = {
+    {195, 300, 18},
+    {255, 390, 24},
+    {285, 435, 27},
+    {165, 225, 14},
+};
+
+int normalisedStyle(int degitStyle) { return degitStyle == 1 || degitStyle == 2 ? degitStyle : 0; }
+int normalisedSize(int degitSize) { return degitSize >= 1 && degitSize <= 3 ? degitSize : 0; }
+
+// Segment bits a..g as 1, 2, 4, ... 64, for the characters the code-drawn
+// face knows.
+int segmentBits(char32_t c)
+{
+    switch (c) {
+    case '0': return 0x3F;
+    case '1': return 0x06;
+    case '2': return 0x5B;
+    case '3': return 0x4F;
+    case '4': return 0x66;
+    case '5': return 0x6D;
+    case '6': return 0x7D;
+    case '7': return 0x07;
+    case '8': return 0x7F;
+    case '9': return 0x6F;
+    case '-': return 0x40;
+    case '_': return 0x08;
+    case 'A': case 'a': return 0x77;
+    case 'B': case 'b': return 0x7C;
+    case 'C': return 0x39;
+    case 'c': return 0x58;
+    case 'D': case 'd': return 0x5E;
+    case 'E': case 'e': return 0x79;
+    case 'F': case 'f': return 0x71;
+    case 'H': return 0x76;
+    case 'h': return 0x74;
+    case 'J': case 'j': return 0x1E;
+    case 'L': case 'l': return 0x38;
+    case 'N': case 'n': return 0x54;
+    case 'O': case 'o': return 0x5C;
+    case 'P': case 'p': return 0x73;
+    case 'R': case 'r': return 0x50;
+    case 'T': case 't': return 0x78;
+    case 'U': return 0x3E;
+    case 'u': return 0x1C;
+    case 'Y': case 'y': return 0x6E;
+    default: return 0;
+    }
+}
+
+// Alpha masks of one face at one size class, one per character, made on
+// first use. All masks are a position wide and a cell high.
+class GlyphSet {
+public:
+    explicit GlyphSet(const DegitLook& look)
+        : look_(look), cls_(degitSizeClass(look.degitSize)), pitch_(cls_.pitchPx()), height_(cls_.heightPx())
+    {
+        const QString family = degitFontFamily(look.degitStyle);
+        inCode_ = look.segmentsInCode || !QFontDatabase::families().contains(family);
+        if (inCode_)
+            return;
+        font_ = QFont(family);
+        font_.setStyleStrategy(QFontStrategy());
+        font_.setBold(look.bold);
+        const int boxW = pitch_ - look.extraSpacing - 2;
+        const int boxH = height_ - 2;
+        QRect r8;
+        for (pixelSize_ = height_; pixelSize_ > 4; --pixelSize_) {
+            font_.setPixelSize(pixelSize_);
+            r8 = QFontMetrics(font_).tightBoundingRect(QStringLiteral("8"));
+            if (r8.width() <= boxW && r8.height() <= boxH)
+                break;
+        }
+        font_.setPixelSize(pixelSize_);
+        r8 = QFontMetrics(font_).tightBoundingRect(QStringLiteral("8"));
+        metrics_.emplace(font_);
+        // Every glyph shares the 8's origin, so a lit digit covers its 8 exactly.
+        originX_ = (pitch_ - look.extraSpacing - r8.width()) / 2 - r8.x();
+        baseline_ = (height_ - r8.height()) / 2 - r8.y();
+    }
+
+    bool inCode() const { return inCode_; }
+    int pixelSize() const { return inCode_ ? 0 : pixelSize_; }
+    int pitch() const { return pitch_; }
+
+    const QImage& mask(char32_t c)
+    {
+        auto it = masks_.find(c);
+        if (it == masks_.end())
+            it = masks_.insert(c, makeMask(c));
+        return *it;
+    }
+
+private:
+    static QFont::StyleStrategy QFontStrategy()
+    {
+        // No borrowing from other families: a segment display shows nothing
+        // for a character it has no segments for.
+        return QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferAntialias);
+    }
+
+    QImage makeMask(char32_t c)
+    {
+        if (c == ' ')
+            return QImage();
+        QImage canvas(pitch_, height_, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        bool drawn = false;
+        {
+            QPainter p(&canvas);
+            p.setRenderHint(QPainter::Antialiasing);
+            if (inCode_) {
+                drawn = drawSegments(p, c);
+            } else if (metrics_->inFontUcs4(c)) {
+                p.setFont(font_);
+                p.setPen(Qt::white);
+                p.drawText(originX_, baseline_, QString::fromUcs4(&c, 1));
+                drawn = true;
+            }
+        }
+        if (!drawn)
+            return QImage();
+        QImage alpha(pitch_, height_, QImage::Format_Alpha8);
+        bool any = false;
+        for (int y = 0; y < height_; ++y) {
+            const QRgb* src = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+            uchar* dst = alpha.scanLine(y);
+            for (int x = 0; x < pitch_; ++x) {
+                dst[x] = static_cast<uchar>(qAlpha(src[x]));
+                any = any || dst[x] != 0;
+            }
+        }
+        return any ? alpha : QImage();
+    }
+
+    bool drawSegments(QPainter& p, char32_t c)
+    {
+        const qreal boxW = pitch_ - look_.extraSpacing - 2;
+        const qreal mini = normalisedStyle(look_.degitStyle) == 2 ? 0.8 : 1.0;
+        const qreal boxH = (height_ - 2) * mini;
+        const qreal x0 = (pitch_ - look_.extraSpacing - boxW) / 2;
+        const qreal y0 = (height_ - boxH) / 2;
+        const qreal t = qMax<qreal>(1.5, boxW * (normalisedStyle(look_.degitStyle) == 1 ? 0.14 : 0.2));
+        const qreal h = t / 2;
+        const qreal gap = 0.5;
+        const qreal left = x0 + h, right = x0 + boxW - h;
+        const qreal top = y0 + h, mid = y0 + boxH / 2, bottom = y0 + boxH - h;
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        if (c == '.') {
+            p.drawEllipse(QPointF(x0 + boxW, bottom), h, h);
+            return true;
+        }
+        const int bits = segmentBits(c);
+        auto across = [&](qreal y) {
+            const qreal a = left + gap, b = right - gap;
+            p.drawPolygon(QPolygonF({{a, y}, {a + h, y - h}, {b - h, y - h}, {b, y}, {b - h, y + h}, {a + h, y + h}}));
+        };
+        auto down = [&](qreal x, qreal ya, qreal yb) {
+            const qreal a = ya + gap, b = yb - gap;
+            p.drawPolygon(QPolygonF({{x, a}, {x + h, a + h}, {x + h, b - h}, {x, b}, {x - h, b - h}, {x - h, a + h}}));
+        };
+        if (bits & 0x01) across(top);
+        if (bits & 0x02) down(right, top, mid);
+        if (bits & 0x04) down(right, mid, bottom);
+        if (bits & 0x08) across(bottom);
+        if (bits & 0x10) down(left, mid, bottom);
+        if (bits & 0x20) down(left, top, mid);
+        if (bits & 0x40) across(mid);
+        return bits != 0;
+    }
+
+    DegitLook look_;
+    DegitSizeClass cls_;
+    int pitch_;
+    int height_;
+    bool inCode_ = true;
+    QFont font_;
+    std::optional<QFontMetrics> metrics_;
+    int pixelSize_ = 0;
+    int originX_ = 0;
+    int baseline_ = 0;
+    QHash<char32_t, QImage> masks_;
+};
+
+GlyphSet& glyphSet(const DegitLook& look)
+{
+    // The cells live on the window thread only, so one unguarded cache serves all.
+    static std::map<int, std::unique_ptr<GlyphSet>> sets;
+    const int key = normalisedStyle(look.degitStyle) | normalisedSize(look.degitSize) << 2 |
+                    (look.bold ? 1 : 0) << 4 | qBound(0, look.extraSpacing, 1) << 5 |
+                    (look.segmentsInCode ? 1 : 0) << 6;
+    auto& slot = sets[key];
+    if (!slot) {
+        DegitLook norm = look;
+        norm.degitStyle = static_cast<qint16>(normalisedStyle(look.degitStyle));
+        norm.degitSize = static_cast<qint16>(normalisedSize(look.degitSize));
+        norm.extraSpacing = qBound(0, look.extraSpacing, 1);
+        slot = std::make_unique<GlyphSet>(norm);
+    }
+    return *slot;
+}
+
+void blendMask(QImage& surface, const QImage& mask, int x0, QRgb colour)
+{
+    if (mask.isNull())
+        return;
+    const int w = mask.width();
+    const int h = qMin(mask.height(), surface.height());
+    const int from = qMax(0, -x0);
+    const int to = qMin(w, surface.width() - x0);
+    if (from >= to)
+        return;
+    const int cr = qRed(colour), cg = qGreen(colour), cb = qBlue(colour);
+    for (int y = 0; y < h; ++y) {
+        const uchar* m = mask.constScanLine(y);
+        QRgb* d = reinterpret_cast<QRgb*>(surface.scanLine(y)) + x0;
+        for (int x = from; x < to; ++x) {
+            const int a = m[x];
+            if (a == 0)
+                continue;
+            if (a == 255) {
+                d[x] = colour;
+                continue;
+            }
+            const int na = 255 - a;
+            const QRgb o = d[x];
+            d[x] = qRgb((cr * a + qRed(o) * na + 127) / 255, (cg * a + qGreen(o) * na + 127) / 255,
+                        (cb * a + qBlue(o) * na + 127) / 255);
+        }
+    }
+}
+
+} // namespace
+
+int DegitSizeClass::pitchPx() const { return twipsToPx(pitchTwips); }
+int DegitSizeClass::heightPx() const { return twipsToPx(heightTwips); }
+
+DegitSizeClass degitSizeClass(int degitSize) { return kSizeClasses[normalisedSize(degitSize)]; }
+
+QString degitFaceName(int degitStyle)
+{
+    static const char* const names[] = {"Z_DegitA", "Z_DegitB", "Z_DegitC"};
+    return QString::fromLatin1(names[normalisedStyle(degitStyle)]);
+}
+
+QString degitFontFamily(int degitStyle)
+{
+    static const char* const families[] = {"DSEG7 Classic", "DSEG7 Modern", "DSEG7 Classic Mini"};
+    return QString::fromLatin1(families[normalisedStyle(degitStyle)]);
+}
+
+bool oldGenerationLook(const OsVersion& os) { return os.platformId == 1 || os.major == 4; }
+
+QRgb rgbFromBgr(quint32 colour) { return qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
+
+bool degitDrawnInCode(const DegitLook& look) { return glyphSet(look).inCode(); }
+
+int degitFontPixelSize(const DegitLook& look) { return glyphSet(look).pixelSize(); }
+
+void DrawDegit(QImage& surface, const QString& shown, int keta, quint32 back, quint32 unlit, quint32 lit,
+               const DegitLook& look)
+{
+    if (surface.format() != QImage::Format_RGB32)
+        surface = surface.convertToFormat(QImage::Format_RGB32);
+    surface.fill(rgbFromBgr(back));
+    if (keta <= 0 || surface.isNull())
+        return;
+    GlyphSet& glyphs = glyphSet(look);
+    const int pitch = glyphs.pitch();
+    // Positions past the right edge cannot show; a stored Keta far out of
+    // range costs no more than a full row.
+    const int positions = qMin(keta, surface.width() / pitch + 1);
+    const QImage& eight = glyphs.mask('8');
+    const QRgb unlitRgb = rgbFromBgr(unlit);
+    for (int i = 0; i < positions; ++i)
+        blendMask(surface, eight, i * pitch, unlitRgb);
+
+    const QList<uint> chars = shown.right(keta).toUcs4();
+    const int w = static_cast<int>(chars.size()) * pitch;
+    const QRgb litRgb = rgbFromBgr(lit);
+    int x = surface.width() - w;
+    for (uint c : chars) {
+        if (x > -pitch)
+            blendMask(surface, glyphs.mask(c), x, litRgb);
+        x += pitch;
+    }
+}
+
+} // namespace velodna

@@ -1,0 +1,149 @@
+// The renderer lights exactly the positions the text rules say, in both the
+// installed faces and the segments drawn in code.
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+
+#include "panel/DegitRenderer.h"
+#include "panel/DegitText.h"
+
+using namespace velodna;
+
+namespace {
+
+constexpr quint32 kBack = 0x00101010, kUnlit = 0x00404040, kLit = 0x0072D2F8;
+
+QImage render(const QString& shown, int keta, const DegitLook& look)
+{
+    const DegitSizeClass cls = degitSizeClass(look.degitSize);
+    QImage img(cls.pitchPx() * qMax(keta, 0), cls.heightPx(), QImage::Format_RGB32);
+    DrawDegit(img, shown, keta, kBack, kUnlit, kLit, look);
+    return img;
+}
+
+QImage column(const QImage& img, int pos, int pitch) { return img.copy(pos * pitch, 0, pitch, img.height()); }
+
+std::vector<DegitLook> looks()
+{
+    std::vector<DegitLook> out;
+    for (bool inCode : {false, true})
+        for (qint16 style = 0; style < 3; ++style)
+            for (qint16 size = 0; size < 4; ++size) {
+                DegitLook l;
+                l.degitStyle = style;
+                l.degitSize = size;
+                l.segmentsInCode = inCode;
+                out.push_back(l);
+            }
+    DegitLook old;
+    old.bold = false;
+    old.extraSpacing = 1;
+    out.push_back(old);
+    return out;
+}
+
+std::string describe(const DegitLook& l)
+{
+    return "style " + std::to_string(l.degitStyle) + " size " + std::to_string(l.degitSize) +
+           (l.segmentsInCode ? " in code" : " face") + (l.bold ? "" : " regular");
+}
+
+} // namespace
+
+TEST(DegitRender, InstalledFacesAreUsed)
+{
+    for (int style = 0; style < 3; ++style) {
+        ASSERT_TRUE(QFontDatabase::families().contains(degitFontFamily(style))) << style;
+        DegitLook l;
+        l.degitStyle = static_cast<qint16>(style);
+        EXPECT_FALSE(degitDrawnInCode(l));
+        EXPECT_GT(degitFontPixelSize(l), 0);
+    }
+    EXPECT_EQ(degitFaceName(1), QString("Z_DegitB"));
+    EXPECT_EQ(degitFaceName(7), QString("Z_DegitA"));
+}
+
+// Each position of a rendered cell must be pixel for pixel either the unlit
+// position or the same character rendered alone there.
+TEST(DegitRender, LightsExactlyTheExpectedPositions)
+{
+    struct Case {
+        QVariant value;
+        DegitTextSettings s;
+        const char* lit;
+    };
+    const Case cases[] = {
+        {150, {4, 0, 0, 0}, " 150"},  {150, {4, 0, 0, 1}, "150 "}, {7, {4, 0, 2, 1}, " 07 "},
+        {-1, {4, 0, 0, 0}, "  -1"},   {0, {4, 1, 0, 0}, "   0"},   {12345, {4, 0, 0, 0}, "2345"},
+        {QString(), {4, 0, 0, 0}, "    "},
+    };
+    for (const DegitLook& look : looks()) {
+        const int pitch = degitSizeClass(look.degitSize).pitchPx();
+        const QImage dark = render(QString(), 4, look);
+        const QImage eights = render("8888", 4, look);
+        for (int p = 0; p < 4; ++p)
+            ASSERT_NE(column(dark, p, pitch), column(eights, p, pitch)) << describe(look);
+        for (const Case& c : cases) {
+            const QString shown = shownText(c.value, c.s);
+            ASSERT_EQ(litPositions(shown, 4), QString::fromLatin1(c.lit));
+            const QImage img = render(shown, 4, look);
+            for (int p = 0; p < 4; ++p) {
+                const QChar ch = QLatin1Char(c.lit[p]);
+                const QImage expected = ch == ' ' ? dark : render(QString(4, ch), 4, look);
+                EXPECT_EQ(column(img, p, pitch), column(expected, p, pitch))
+                    << describe(look) << " value " << c.value.toString().toStdString() << " position " << p;
+            }
+        }
+    }
+}
+
+TEST(DegitRender, LitPixelsAreOnlyInLitPositions)
+{
+    DegitLook look;
+    const int pitch = degitSizeClass(0).pitchPx();
+    const QImage img = render(shownText(150, {4, 0, 0, 0}), 4, look);
+    const QRgb lit = rgbFromBgr(kLit);
+    for (int p = 0; p < 4; ++p) {
+        int count = 0;
+        const QImage col = column(img, p, pitch);
+        for (int y = 0; y < col.height(); ++y)
+            for (int x = 0; x < col.width(); ++x)
+                count += col.pixel(x, y) == lit;
+        if (p == 0)
+            EXPECT_EQ(count, 0);
+        else
+            EXPECT_GT(count, 5) << p;
+    }
+    // 0x00BBGGRR: the amber default has red F8, green D2, blue 72.
+    EXPECT_EQ(lit, qRgb(0xF8, 0xD2, 0x72));
+}
+
+TEST(DegitRender, BadInputDrawsWithoutHarm)
+{
+    DegitLook look;
+    // Characters the face lacks stay dark; they do not borrow another family.
+    const QImage dark = render(QString(), 4, look);
+    EXPECT_EQ(render(QString("運賃"), 4, look), dark);
+    QImage none(10, 10, QImage::Format_ARGB32);
+    DrawDegit(none, "150", 0, kBack, kUnlit, kLit, look);
+    EXPECT_EQ(none.format(), QImage::Format_RGB32);
+    EXPECT_EQ(none.pixel(5, 5), rgbFromBgr(kBack));
+    // A stored Keta far beyond the surface draws only what fits.
+    QImage small(52, 20, QImage::Format_RGB32);
+    DrawDegit(small, QString(40000, QLatin1Char('8')), 32767, kBack, kUnlit, kLit, look);
+    QImage empty;
+    DrawDegit(empty, "150", 4, kBack, kUnlit, kLit, look);
+    EXPECT_TRUE(empty.isNull());
+    // Out-of-range size classes draw as class 0.
+    EXPECT_EQ(degitSizeClass(9).pitchPx(), 13);
+    EXPECT_EQ(degitSizeClass(-1).heightPx(), 20);
+}
+
+TEST(DegitRender, OsGenerationRule)
+{
+    EXPECT_TRUE(oldGenerationLook({1, 4}));
+    EXPECT_TRUE(oldGenerationLook({1, 6}));
+    EXPECT_TRUE(oldGenerationLook({2, 4}));
+    EXPECT_FALSE(oldGenerationLook({2, 6}));
+    EXPECT_FALSE(oldGenerationLook({2, 10}));
+}

@@ -1,23 +1,252 @@
 #include "stopname/ui/ChimeiCtl_B.h"
 
+#include "common/Clock.h"
+#include "reslib/ByteString.h"
+
+#include <QPainter>
+#include <QPaintEvent>
+#include <qdrawutil.h>
+
+#include <algorithm>
+#include <cmath>
+
 namespace velodna {
 
-ChimeiCtl_B::ChimeiCtl_B(QWidget* parent) : QWidget(parent), label_(new QLabel(this))
+namespace {
+
+constexpr int kStripLeft = 0;
+constexpr int kStripWidth = 37;
+constexpr int kDotLeft = 2;
+constexpr int kBevel = 2;
+
+QColor fromBgr(quint32 c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+} // namespace
+
+class ChimeiViewport : public QWidget {
+public:
+    explicit ChimeiViewport(ChimeiCtl_B* owner) : QWidget(owner), owner_(owner)
+    {
+        setObjectName(QStringLiteral("Picture2"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        owner_->paintViewport(p);
+    }
+
+private:
+    ChimeiCtl_B* owner_;
+};
+
+ChimeiCtl_B::ChimeiCtl_B(QWidget* parent)
+    : QWidget(parent), viewport_(new ChimeiViewport(this)), scratch_(makeScratchRaster())
 {
+    setObjectName(QStringLiteral("ChimeiCtl"));
     resize(35, 192);
-    label_->setGeometry(0, 0, 35, 192);
-    label_->setWordWrap(true);
-    label_->setStyleSheet("color: #ffc080; background: #404040;");
+    viewport_->setGeometry(0, 0, 36, 192);
+    resizeStrip(kStillStripHeight);
+    frameTimer_.setTimerType(Qt::PreciseTimer);
+    frameTimer_.setSingleShot(true);
+    connect(&frameTimer_, &QTimer::timeout, this, &ChimeiCtl_B::tick);
+    updateAccessibleName();
+}
+
+ChimeiCtl_B::~ChimeiCtl_B() = default;
+
+void ChimeiCtl_B::resizeStrip(int height)
+{
+    strip_ = QImage(kStripWidth, qMax(1, height), QImage::Format_RGB32);
+    clearStrip();
+}
+
+void ChimeiCtl_B::clearStrip() { strip_.fill(fromBgr(back_)); }
+
+QSize ChimeiCtl_B::viewportSize() const { return viewport_->size(); }
+
+void ChimeiCtl_B::updateAccessibleName()
+{
+    setAccessibleName(text_);
+    viewport_->setAccessibleName(text_);
 }
 
 void ChimeiCtl_B::SetChimei(const QString& strText)
 {
+    // The window system's pending events are not run here: the frame timer
+    // keeps the strip moving, and a handler re-entering this call halfway
+    // through a drawing would leave half of two names on the strip.
+    clearStrip();
     text_ = strText;
-    QString vertical;
-    for (QChar c : strText)
-        vertical += c + QLatin1Char('\n');
-    label_->setText(vertical);
-    setAccessibleName(strText);
+    updateAccessibleName();
+    if (strText.isEmpty()) {
+        // A scroll that is running goes on with the blank strip.
+        stripTop_ = 0;
+        viewport_->update();
+        return;
+    }
+    const int viewportHeight = viewport_->height();
+    const ChimeiLayout layout = layoutFor(LenB_ASCII(strText), mode_);
+    resizeStrip(layout.stripHeight);
+    stripTop_ = layout.scrolls ? viewportHeight : 0;
+
+    const DotStyle style{fontMode_, bold_, fromBgr(fore_).rgb()};
+    const qint32 pieces = (layout.bytes + 1) / 2; // every later piece is empty
+    for (qint32 i = 1; i <= pieces; ++i) {
+        QString piece = MidB_ASCII(strText, 2 * i - 1, 2);
+        qint32 x = kDotLeft;
+        qint32 y = layout.cellTop(i - 1);
+        velodna::drawDot16(strip_, scratch_, x, y, piece, style);
+    }
+
+    stopScroll();
+    if (layout.scrolls)
+        startScroll();
+    viewport_->update();
+}
+
+void ChimeiCtl_B::DrawDot16(qint32& X, qint32& Y, QString& strText)
+{
+    velodna::drawDot16(strip_, scratch_, X, Y, strText, DotStyle{fontMode_, bold_, fromBgr(fore_).rgb()});
+}
+
+void ChimeiCtl_B::Refresh() { viewport_->update(); }
+
+void ChimeiCtl_B::startScroll()
+{
+    if (speed_ == 0)
+        setSpeed(1);
+    scroll_.start(velodna::clock().nowMs(), wait_, viewport_->height(), strip_.height());
+    stripTop_ = viewport_->height();
+    scheduleFrame();
+}
+
+void ChimeiCtl_B::stopScroll()
+{
+    if (!scroll_.running())
+        return;
+    scroll_.stop();
+    frameTimer_.stop();
+    // A short name drawn by the same call already sits at the top; a long
+    // one is placed below the viewport again when its own scroll starts.
+    stripTop_ = 0;
+}
+
+void ChimeiCtl_B::scheduleFrame()
+{
+    if (!scroll_.running())
+        return;
+    // During a pause nothing moves, so the timer sleeps until its end.
+    qint64 due = kFrameIntervalMs;
+    if (scroll_.pausing())
+        due = std::clamp<qint64>(scroll_.pauseEndsAtMs() - velodna::clock().nowMs(), 1, 1 << 30);
+    frameTimer_.start(static_cast<int>(due));
+}
+
+void ChimeiCtl_B::tick()
+{
+    if (!scroll_.running())
+        return;
+    scroll_.advanceTo(velodna::clock().nowMs(), speed_, wait_, viewport_->height());
+    const int top = static_cast<int>(std::floor(scroll_.top()));
+    if (top != stripTop_) {
+        stripTop_ = top;
+        viewport_->update();
+    }
+    scheduleFrame();
+}
+
+void ChimeiCtl_B::paintViewport(QPainter& p) const
+{
+    const QRect area = viewport_->rect();
+    p.fillRect(area, fromBgr(back_));
+    const int inset = appearance_ == 1 ? kBevel : 0;
+    const QRect target(kStripLeft + inset, stripTop_ + inset, strip_.width(), strip_.height());
+    const QRect visible = target.intersected(area);
+    if (!visible.isEmpty())
+        p.drawImage(visible, strip_, visible.translated(-target.topLeft()));
+    if (appearance_ == 1)
+        qDrawShadePanel(&p, area, viewport_->palette(), true, kBevel);
+}
+
+QImage ChimeiCtl_B::renderViewport() const
+{
+    QImage img(viewport_->size(), QImage::Format_RGB32);
+    QPainter p(&img);
+    paintViewport(p);
+    return img;
+}
+
+void ChimeiCtl_B::setBackColor(quint32 New_BackColor)
+{
+    back_ = New_BackColor;
+    clearStrip();
+    viewport_->update();
+    emit propertyChanged(QStringLiteral("BackColor"));
+}
+
+void ChimeiCtl_B::setForeColor(quint32 New_ForeColor)
+{
+    fore_ = New_ForeColor;
+    emit propertyChanged(QStringLiteral("ForeColor"));
+}
+
+void ChimeiCtl_B::setSpeed(qint16 New_Speed)
+{
+    speed_ = New_Speed;
+    emit propertyChanged(QStringLiteral("Speed"));
+}
+
+void ChimeiCtl_B::setScrollStartWait(qint32 New_ScrollStartWait)
+{
+    wait_ = New_ScrollStartWait;
+    emit propertyChanged(QStringLiteral("ScrollStartWait"));
+}
+
+void ChimeiCtl_B::setMode(qint16 New_Mode)
+{
+    mode_ = New_Mode;
+    emit propertyChanged(QStringLiteral("Mode"));
+}
+
+void ChimeiCtl_B::setAppearance(qint16 New_Appearance)
+{
+    appearance_ = New_Appearance;
+    // The strip keeps its drawing; only its background is set again.
+    if (appearance_ == 1)
+        viewport_->resize(37, 195);
+    else
+        viewport_->resize(35, 185);
+    viewport_->update();
+    emit propertyChanged(QStringLiteral("Appearance"));
+}
+
+void ChimeiCtl_B::setFontMode(qint16 New_FontMode)
+{
+    fontMode_ = New_FontMode;
+    emit propertyChanged(QStringLiteral("FontMode"));
+}
+
+void ChimeiCtl_B::setFontBold(bool New_FontBold)
+{
+    bold_ = New_FontBold;
+    emit propertyChanged(QStringLiteral("FontBold"));
+}
+
+void ChimeiCtl_B::ReadProperties(const ChimeiStoredProperties& props)
+{
+    back_ = props.BackColor;
+    fore_ = props.ForeColor;
+    speed_ = props.Speed;
+    wait_ = props.ScrollStartWait;
+    mode_ = props.Mode;
+    appearance_ = props.Appearance;
+    fontMode_ = props.FontMode;
+    bold_ = props.FontBold;
+    clearStrip();
+    viewport_->update();
 }
 
 } // namespace velodna

@@ -1,37 +1,109 @@
 #pragma once
-// Vertical dot-matrix stop-name strip. (Interface fixed; the full
-// implementation follows.)
-#include <QLabel>
+// The vertical dot-matrix stop-name strip of the fare panel.
+#include "stopname/ChimeiLayout.h"
+#include "stopname/DotGlyph.h"
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
 
 namespace velodna {
 
+// Values a host restores from its stored properties; a field left alone has
+// the value a stored property defaults to.
+struct ChimeiStoredProperties {
+    quint32 BackColor = 0x808080;
+    quint32 ForeColor = 0x00BEFF;
+    qint16 Speed = 5;
+    qint32 ScrollStartWait = 1500;
+    qint16 Mode = 2;
+    qint16 Appearance = 1;
+    qint16 FontMode = 0;
+    bool FontBold = false;
+};
+
+class ChimeiViewport;
+
 class ChimeiCtl_B : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(quint32 BackColor READ BackColor WRITE setBackColor)
+    Q_PROPERTY(quint32 ForeColor READ ForeColor WRITE setForeColor)
+    Q_PROPERTY(qint16 Speed READ Speed WRITE setSpeed)
+    Q_PROPERTY(qint32 ScrollStartWait READ ScrollStartWait WRITE setScrollStartWait)
+    Q_PROPERTY(qint16 Mode READ Mode WRITE setMode)
+    Q_PROPERTY(qint16 Appearance READ Appearance WRITE setAppearance)
+    Q_PROPERTY(qint16 FontMode READ FontMode WRITE setFontMode)
+    Q_PROPERTY(bool FontBold READ FontBold WRITE setFontBold)
 public:
     explicit ChimeiCtl_B(QWidget* parent = nullptr);
+    ~ChimeiCtl_B() override;
 
+    // Draws the name and returns at once; a long name then scrolls from the
+    // control's timer until a later non-empty name replaces it.
     void SetChimei(const QString& strText);
+    void DrawDot16(qint32& X, qint32& Y, QString& strText);
+    void Refresh();
+
     QString currentText() const { return text_; }
 
     quint32 BackColor() const { return back_; }
-    void setBackColor(quint32 New_BackColor) { back_ = New_BackColor; }
+    void setBackColor(quint32 New_BackColor);
     quint32 ForeColor() const { return fore_; }
-    void setForeColor(quint32 New_ForeColor) { fore_ = New_ForeColor; }
+    void setForeColor(quint32 New_ForeColor);
     qint16 Speed() const { return speed_; }
-    void setSpeed(qint16 New_Speed) { speed_ = New_Speed; }
+    void setSpeed(qint16 New_Speed);
     qint32 ScrollStartWait() const { return wait_; }
-    void setScrollStartWait(qint32 New_ScrollStartWait) { wait_ = New_ScrollStartWait; }
+    void setScrollStartWait(qint32 New_ScrollStartWait);
     qint16 Mode() const { return mode_; }
-    void setMode(qint16 New_Mode) { mode_ = New_Mode; }
+    void setMode(qint16 New_Mode);
     qint16 Appearance() const { return appearance_; }
-    void setAppearance(qint16 New_Appearance) { appearance_ = New_Appearance; }
+    void setAppearance(qint16 New_Appearance);
     qint16 FontMode() const { return fontMode_; }
-    void setFontMode(qint16 New_FontMode) { fontMode_ = New_FontMode; }
+    void setFontMode(qint16 New_FontMode);
     bool FontBold() const { return bold_; }
-    void setFontBold(bool New_FontBold) { bold_ = New_FontBold; }
+    void setFontBold(bool New_FontBold);
+
+    // Restores stored properties the way a host loads a placed control:
+    // values only, without the side effects of the setters (no resize).
+    void ReadProperties(const ChimeiStoredProperties& props);
+
+    // Steps the scroll to the clock's present time; the frame timer calls it,
+    // tests call it after advancing a manual clock.
+    void tick();
+
+    // What the strip holds and where it is, for the panel's tests.
+    const QImage& stripImage() const { return strip_; }
+    const QImage& scratchRaster() const { return scratch_; }
+    int stripTop() const { return stripTop_; }
+    int stripHeight() const { return strip_.height(); }
+    QSize viewportSize() const;
+    bool isScrolling() const { return scroll_.running(); }
+    bool isPausing() const { return scroll_.pausing(); }
+    // The viewport as it is drawn now, strip included.
+    QImage renderViewport() const;
+
+    static constexpr int kFrameIntervalMs = 17; // at most 60 frames a second
+
+signals:
+    // Every setter reports the property it set, so the host can store it.
+    void propertyChanged(const QString& name);
 
 private:
-    QLabel* label_;
+    friend class ChimeiViewport;
+    void clearStrip();
+    void resizeStrip(int height);
+    void startScroll();
+    void stopScroll();
+    void scheduleFrame();
+    void paintViewport(QPainter& p) const;
+    void updateAccessibleName();
+
+    ChimeiViewport* viewport_;
+    QImage strip_;   // the persistent drawing of the strip
+    QImage scratch_; // one glyph, 16 x 16
+    int stripTop_ = 0;
+    QTimer frameTimer_;
+    ScrollState scroll_;
     QString text_;
     quint32 back_ = 0x404040, fore_ = 0x80C0FF;
     qint16 speed_ = 5, mode_ = 2, appearance_ = 1, fontMode_ = 0;

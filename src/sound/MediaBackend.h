@@ -22,7 +22,7 @@ inline const char* mediaDeviceType(MediaKind kind)
 }
 
 class MediaBackend {
-public:
+  public:
     virtual ~MediaBackend() = default;
     // Opens path under alias and returns 0, or a failure code; on failure the
     // alias is left closed.

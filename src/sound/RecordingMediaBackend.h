@@ -9,7 +9,7 @@
 namespace velodna {
 
 class RecordingMediaBackend final : public MediaBackend {
-public:
+  public:
     int open(const QString& alias, const QString& path, MediaKind kind) override
     {
         log << QStringLiteral("open \"%1\" type %2 alias %3 wait")

@@ -36,7 +36,6 @@ namespace sdlaudio {
 namespace {
 
 constexpr int kWantedRate = 44100;
-constexpr int kBufferFrames = 512;
 constexpr int kAliasChannels = 4;
 
 bool g_tried = false;
@@ -101,8 +100,14 @@ int reserveChannel()
     return channel;
 }
 
-int outputRate() { return g_rate; }
-int outputChannels() { return g_channels; }
+int outputRate()
+{
+    return g_rate;
+}
+int outputChannels()
+{
+    return g_channels;
+}
 
 } // namespace sdlaudio
 
@@ -116,7 +121,7 @@ qint64 maxOutputBytes()
 // Converts decoded audio in any format to the device format, refusing to
 // grow beyond the longest sound we accept.
 class ToDeviceFormat {
-public:
+  public:
     ToDeviceFormat(SDL_AudioFormat format, int channels, int rate)
     {
         if (channels >= 1 && channels <= 8 && rate >= 1000 && rate <= 384000)
@@ -164,7 +169,7 @@ public:
         return true;
     }
 
-private:
+  private:
     SDL_AudioStream* stream_ = nullptr;
 };
 
@@ -237,7 +242,7 @@ bool decodeMpeg(const QByteArray& file, std::vector<Uint8>& out)
 // FluidSynth renders faster than real time; one synthesizer with the
 // soundfont loaded serves every MIDI open.
 class MidiRenderer {
-public:
+  public:
     static MidiRenderer& instance()
     {
         static MidiRenderer r;
@@ -261,7 +266,7 @@ public:
         return ok;
     }
 
-private:
+  private:
     MidiRenderer()
     {
         for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
@@ -320,7 +325,8 @@ private:
                 ++tail;
             if (fluid_synth_write_s16(synth_, kBlock, block.data(), 0, 2, block.data(), 1, 2) != FLUID_OK)
                 return false;
-            const bool loud = std::any_of(block.begin(), block.end(), [](qint16 s) { return std::abs(s) > kSilent; });
+            const bool loud =
+                std::any_of(block.begin(), block.end(), [](qint16 s) { return std::abs(s) > kSilent; });
             frames += kBlock;
             if (loud)
                 audibleFrames = frames;
@@ -392,13 +398,21 @@ void waitForEnd(const SdlMediaBackend::Device& device, qint64 timeoutMs)
     timer.start();
     while (playingDevice(device) && timer.elapsed() < timeoutMs)
         QThread::msleep(2);
+    // The mixer lets go of a sound when its last samples enter the device
+    // buffer; they are heard one buffer later.
+    if (!playingDevice(device))
+        QThread::msleep(
+            static_cast<unsigned long>(sdlaudio::kBufferFrames * 1000 / sdlaudio::outputRate() + 1));
 }
 
 } // namespace
 
 SdlMediaBackend::SdlMediaBackend() = default;
 
-SdlMediaBackend::~SdlMediaBackend() { devices_.clear(); }
+SdlMediaBackend::~SdlMediaBackend()
+{
+    devices_.clear();
+}
 
 int SdlMediaBackend::channelOf(const QString& alias)
 {
@@ -453,11 +467,17 @@ void SdlMediaBackend::stop(const QString& alias)
         Mix_HaltChannel(device->channel);
 }
 
-void SdlMediaBackend::close(const QString& alias) { devices_.remove(alias); }
+void SdlMediaBackend::close(const QString& alias)
+{
+    devices_.remove(alias);
+}
 
 SdlSpeechChannel::SdlSpeechChannel() : channel_(sdlaudio::reserveChannel()) {}
 
-SdlSpeechChannel::~SdlSpeechChannel() { stop(); }
+SdlSpeechChannel::~SdlSpeechChannel()
+{
+    stop();
+}
 
 bool SdlSpeechChannel::playWav(const QByteArray& wavBytes)
 {
@@ -486,7 +506,10 @@ void SdlSpeechChannel::stop()
         Mix_HaltChannel(channel_);
 }
 
-bool SdlSpeechChannel::isPlaying() const { return device_ && playingDevice(*device_); }
+bool SdlSpeechChannel::isPlaying() const
+{
+    return device_ && playingDevice(*device_);
+}
 
 bool SdlSpeechChannel::waitUntilDone(int timeoutMs) const
 {

@@ -26,12 +26,13 @@ int outputChannels();
 // The longest sound a file may decode to; longer ones are refused rather
 // than held in memory.
 inline constexpr int kMaxSoundSeconds = 300;
+inline constexpr int kBufferFrames = 512;
 // Files beyond this size are refused before they are read.
 inline constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
 } // namespace sdlaudio
 
 class SdlMediaBackend final : public MediaBackend {
-public:
+  public:
     SdlMediaBackend();
     ~SdlMediaBackend() override;
     SdlMediaBackend(const SdlMediaBackend&) = delete;
@@ -48,7 +49,7 @@ public:
 
     struct Device;
 
-private:
+  private:
     QHash<QString, int> channels_;
     QHash<QString, std::shared_ptr<Device>> devices_;
 };
@@ -56,7 +57,7 @@ private:
 // One reserved mixer channel that plays WAV data, one sound at a time: the
 // speech of the announcement tape goes here, apart from S1..S4.
 class SdlSpeechChannel {
-public:
+  public:
     SdlSpeechChannel();
     ~SdlSpeechChannel();
     SdlSpeechChannel(const SdlSpeechChannel&) = delete;
@@ -72,7 +73,7 @@ public:
     bool waitUntilDone(int timeoutMs) const;
     int channel() const { return channel_; }
 
-private:
+  private:
     int channel_ = -1;
     std::shared_ptr<SdlMediaBackend::Device> device_;
 };

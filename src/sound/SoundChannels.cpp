@@ -21,9 +21,15 @@ std::optional<MediaKind> mediaKindOfPath(const QString& path)
 
 SoundChannels::SoundChannels(MediaBackend& backend, Clock* clock) : backend_(backend), clock_(clock) {}
 
-QString SoundChannels::aliasOf(const QString& channel) { return exeBaseName() + channel; }
+QString SoundChannels::aliasOf(const QString& channel)
+{
+    return exeBaseName() + channel;
+}
 
-Clock& SoundChannels::theClock() const { return clock_ ? *clock_ : clock(); }
+Clock& SoundChannels::theClock() const
+{
+    return clock_ ? *clock_ : clock();
+}
 
 void SoundChannels::PlayOnChannel(const QString& path, const QString& channel, qint16 synchronous,
                                   qint16 pauseMs)

@@ -17,7 +17,7 @@ class Clock;
 std::optional<MediaKind> mediaKindOfPath(const QString& path);
 
 class SoundChannels final : public SoundPlayer {
-public:
+  public:
     // clock null: the process-wide clock at the time of each play.
     explicit SoundChannels(MediaBackend& backend, Clock* clock = nullptr);
 
@@ -29,7 +29,7 @@ public:
     // channel name, with no separator.
     static QString aliasOf(const QString& channel);
 
-private:
+  private:
     Clock& theClock() const;
 
     MediaBackend& backend_;

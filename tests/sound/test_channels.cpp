@@ -13,7 +13,7 @@ using namespace velodna;
 namespace {
 
 class ChannelsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
     QString touch(const QString& name)
@@ -43,10 +43,18 @@ TEST_F(ChannelsTest, KindFromLastThreeCharacters)
         const char* path;
         std::optional<MediaKind> kind;
     } cases[] = {
-        {"a.wav", MediaKind::Wave},      {"a.Wav", MediaKind::Wave},     {"a.MP3", MediaKind::Mpeg},
-        {"a.mid", MediaKind::Sequencer}, {"a.MiD", MediaKind::Sequencer}, {"chimewav", MediaKind::Wave},
-        {"a.wave", std::nullopt},        {"a.midi", std::nullopt},       {"a.ogg", std::nullopt},
-        {"a.wav ", std::nullopt},        {"wa", std::nullopt},           {"", std::nullopt},
+        {"a.wav", MediaKind::Wave},
+        {"a.Wav", MediaKind::Wave},
+        {"a.MP3", MediaKind::Mpeg},
+        {"a.mid", MediaKind::Sequencer},
+        {"a.MiD", MediaKind::Sequencer},
+        {"chimewav", MediaKind::Wave},
+        {"a.wave", std::nullopt},
+        {"a.midi", std::nullopt},
+        {"a.ogg", std::nullopt},
+        {"a.wav ", std::nullopt},
+        {"wa", std::nullopt},
+        {"", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(mediaKindOfPath(QString::fromLatin1(c.path)), c.kind) << c.path;
@@ -57,17 +65,22 @@ TEST_F(ChannelsTest, AsynchronousPlaySequence)
     const struct {
         const char* name;
         const char* type;
-    } cases[] = {{"chime.wav", "waveaudio"}, {"click.Wav", "waveaudio"}, {"fanfare.mp3", "mpegvideo"},
-                 {"tune.mid", "sequencer"},  {"with space.WAV", "waveaudio"}};
+    } cases[] = {{"chime.wav", "waveaudio"},
+                 {"click.Wav", "waveaudio"},
+                 {"fanfare.mp3", "mpegvideo"},
+                 {"tune.mid", "sequencer"},
+                 {"with space.WAV", "waveaudio"}};
     for (const auto& c : cases) {
         media.log.clear();
         const QString path = touch(QString::fromUtf8(c.name));
         channels.PlayOnChannel(path, QStringLiteral("S1"), 0, 500);
         const QString a = alias("S1");
-        EXPECT_EQ(media.log, (QStringList{"close " + a,
-                                          QStringLiteral("open \"%1\" type %2 alias %3 wait")
-                                              .arg(path, QString::fromLatin1(c.type), a),
-                                          "stop " + a, "play " + a + " from 0"}))
+        EXPECT_EQ(
+            media.log,
+            (QStringList{
+                "close " + a,
+                QStringLiteral("open \"%1\" type %2 alias %3 wait").arg(path, QString::fromLatin1(c.type), a),
+                "stop " + a, "play " + a + " from 0"}))
             << c.name;
     }
     // An asynchronous play only yields; its pause is not slept.
@@ -82,9 +95,10 @@ TEST_F(ChannelsTest, SynchronousPlayWaitsThenPauses)
         const qint64 before = clock.totalWaitedMs();
         channels.PlayOnChannel(path, QStringLiteral("S2"), sync, 250);
         const QString a = alias("S2");
-        EXPECT_EQ(media.log, (QStringList{"close " + a,
-                                          QStringLiteral("open \"%1\" type waveaudio alias %2 wait").arg(path, a),
-                                          "play " + a + " from 0 wait"}));
+        EXPECT_EQ(media.log,
+                  (QStringList{"close " + a,
+                               QStringLiteral("open \"%1\" type waveaudio alias %2 wait").arg(path, a),
+                               "play " + a + " from 0 wait"}));
         EXPECT_EQ(clock.totalWaitedMs() - before, 250);
     }
 }
@@ -92,8 +106,8 @@ TEST_F(ChannelsTest, SynchronousPlayWaitsThenPauses)
 TEST_F(ChannelsTest, NothingSentWithoutAFile)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.wav")));
-    for (const QString& path :
-         {QString(), dir.filePath(QStringLiteral("missing.wav")), dir.filePath(QStringLiteral("folder.wav"))}) {
+    for (const QString& path : {QString(), dir.filePath(QStringLiteral("missing.wav")),
+                                dir.filePath(QStringLiteral("folder.wav"))}) {
         channels.PlayOnChannel(path, QStringLiteral("S1"), -1, 100);
         EXPECT_TRUE(media.log.isEmpty()) << path.toStdString();
     }
@@ -122,9 +136,8 @@ TEST_F(ChannelsTest, FailedOpenPlaysNothing)
 TEST_F(ChannelsTest, CloseAllThenPlayOpensAgain)
 {
     channels.CloseAllChannels();
-    EXPECT_EQ(media.log,
-              (QStringList{"close " + alias("S1"), "close " + alias("S2"), "close " + alias("S3"),
-                           "close " + alias("S4")}));
+    EXPECT_EQ(media.log, (QStringList{"close " + alias("S1"), "close " + alias("S2"), "close " + alias("S3"),
+                                      "close " + alias("S4")}));
     media.log.clear();
     channels.PlayOnChannel(touch(QStringLiteral("k.wav")), QStringLiteral("S4"), 0, 0);
     EXPECT_EQ(media.log.size(), 4);

@@ -1,0 +1,307 @@
+// Real sound through SDL2_mixer: the disk driver writes the mixed output of
+// the audio device to a file, which these tests read back and measure.
+#include "sound/SdlMediaBackend.h"
+#include "sound/SoundChannels.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace velodna;
+
+namespace {
+
+// CTest asks for the silent driver; these tests need the one that records.
+// The device opens lazily, so setting this before main() is early enough.
+QTemporaryDir& captureDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+QString capturePath()
+{
+    return captureDir().filePath(QStringLiteral("mixed.raw"));
+}
+const bool kDiskDriver = [] {
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(capturePath()));
+    // One 512-frame buffer per 12 ms keeps the driver at about real time.
+    qputenv("SDL_DISKAUDIODELAY", "12");
+    return true;
+}();
+
+constexpr int kRate = 44100;
+
+// Samples of the left channel written to the capture since a mark.
+class Capture {
+  public:
+    Capture() { mark(); }
+    void mark() { offset_ = QFileInfo(capturePath()).size() & ~qint64(3); }
+    std::vector<float> since() const
+    {
+        QFile f(capturePath());
+        std::vector<float> out;
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(offset_))
+            return out;
+        const QByteArray bytes = f.readAll();
+        const auto* s = reinterpret_cast<const qint16*>(bytes.constData());
+        for (qsizetype i = 0; i + 1 < bytes.size() / 2; i += 2)
+            out.push_back(float(s[i]) / 32768.0f);
+        return out;
+    }
+
+  private:
+    qint64 offset_ = 0;
+};
+
+float peak(const std::vector<float>& s)
+{
+    float p = 0;
+    for (float v : s)
+        p = std::max(p, std::abs(v));
+    return p;
+}
+
+// Relative strength of one frequency (Goertzel), normalised to a full-scale sine = 0.5.
+float strength(const std::vector<float>& s, double hz)
+{
+    if (s.empty())
+        return 0;
+    const double w = 2 * std::numbers::pi * hz / kRate;
+    const double c = 2 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (float v : s) {
+        const double s0 = v + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+    return float(std::sqrt(power) / double(s.size()));
+}
+
+void waitMs(int ms)
+{
+    QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+// Room for the device buffer and the driver's file buffering.
+constexpr int kSettleMs = 150;
+
+class SdlTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(kDiskDriver && captureDir().isValid());
+        ASSERT_TRUE(fixtures.isValid());
+        const QDir d(fixtures.path());
+        tone1k = d.filePath(QStringLiteral("tone 1k.wav"));
+        tone440 = d.filePath(QStringLiteral("a440.Wav"));
+        long1k = d.filePath(QStringLiteral("long1k.wav"));
+        long440 = d.filePath(QStringLiteral("long440.wav"));
+        mp3 = d.filePath(QStringLiteral("tone1k.mp3"));
+        midi = d.filePath(QStringLiteral("tune.MID"));
+        sox({tone1k, "synth", "0.3", "sine", "1000", "vol", "0.5"});
+        sox({tone440, "synth", "0.3", "sine", "440", "vol", "0.5"});
+        sox({long1k, "synth", "1.5", "sine", "1000", "vol", "0.5"});
+        sox({long440, "synth", "1.5", "sine", "440", "vol", "0.5"});
+        ASSERT_EQ(QProcess::execute(QStringLiteral("lame"), {"--quiet", "-b", "64", long1k, mp3}), 0);
+        writeFile(midi, midiFile(69, 480, 500000));
+        ASSERT_TRUE(sdlaudio::ensureOpen());
+    }
+
+    static void sox(QStringList args)
+    {
+        const QString out = args.takeFirst();
+        ASSERT_EQ(QProcess::execute(QStringLiteral("sox"),
+                                    QStringList{"-n", "-r", "22050", "-c", "1", "-b", "16", out} + args),
+                  0);
+    }
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // One piano note held for `ticks` at 480 ticks a quarter and the given tempo.
+    static QByteArray midiFile(int note, quint32 ticks, quint32 usPerQuarter)
+    {
+        QByteArray track;
+        track += QByteArray::fromHex("00FF5103");
+        track += char(usPerQuarter >> 16);
+        track += char(usPerQuarter >> 8);
+        track += char(usPerQuarter);
+        track += QByteArray::fromHex("00C000");
+        track += QByteArray::fromHex("0090") + char(note) + char(100);
+        QByteArray delta;
+        for (quint32 v = ticks;; v >>= 7) {
+            delta.prepend(char((v & 0x7F) | (delta.isEmpty() ? 0 : 0x80)));
+            if (v < 0x80)
+                break;
+        }
+        track += delta + QByteArray::fromHex("80") + char(note) + char(0);
+        track += QByteArray::fromHex("00FF2F00");
+        QByteArray file = QByteArray::fromHex("4D546864000000060000000101E0") + "MTrk";
+        const quint32 n = quint32(track.size());
+        file += char(n >> 24);
+        file += char(n >> 16);
+        file += char(n >> 8);
+        file += char(n);
+        return file + track;
+    }
+
+    void TearDown() override
+    {
+        channels.CloseAllChannels();
+        waitMs(kSettleMs);
+    }
+
+    static inline QTemporaryDir fixtures;
+    static inline QString tone1k, tone440, long1k, long440, mp3, midi;
+    SdlMediaBackend media;
+    SoundChannels channels{media};
+};
+
+TEST_F(SdlTest, EveryKindIsHeard)
+{
+    const struct {
+        QString* path;
+        double hz;
+    } cases[] = {{&tone1k, 1000}, {&tone440, 440}, {&mp3, 1000}, {&midi, 0}};
+    for (const auto& c : cases) {
+        Capture capture;
+        channels.PlayOnChannel(*c.path, QStringLiteral("S1"), 0, 0);
+        waitMs(250 + kSettleMs);
+        const std::vector<float> out = capture.since();
+        EXPECT_GT(peak(out), 0.05f) << c.path->toStdString();
+        if (c.hz > 0) {
+            const double other = c.hz == 1000 ? 440 : 1000;
+            EXPECT_GT(strength(out, c.hz), 10 * strength(out, other)) << c.path->toStdString();
+        }
+        channels.CloseAllChannels();
+        waitMs(kSettleMs);
+    }
+}
+
+TEST_F(SdlTest, BadFilesAreSilent)
+{
+    const QDir d(fixtures.path());
+    const QString text = d.filePath(QStringLiteral("x.wav"));
+    const QString empty = d.filePath(QStringLiteral("empty.mp3"));
+    const QString notMidi = d.filePath(QStringLiteral("song.mid"));
+    const QString cutWave = d.filePath(QStringLiteral("cut.wav"));
+    const QString wave = d.filePath(QStringLiteral("tone.wave"));
+    const QString ogg = d.filePath(QStringLiteral("tone.ogg"));
+    writeFile(text, "This is not a sound.\r\n");
+    writeFile(empty, QByteArray());
+    writeFile(notMidi, "MThd but nothing after");
+    QFile whole(tone1k);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    writeFile(cutWave, whole.read(30));
+    ASSERT_TRUE(QFile::copy(tone1k, wave) && QFile::copy(tone1k, ogg));
+
+    for (const QString& path : {text, empty, notMidi, cutWave, wave, ogg}) {
+        Capture capture;
+        channels.PlayOnChannel(path, QStringLiteral("S1"), -1, 0);
+        waitMs(200 + kSettleMs);
+        EXPECT_LT(peak(capture.since()), 0.001f) << path.toStdString();
+    }
+    EXPECT_NE(media.open(QStringLiteral("probe"), text, MediaKind::Wave), 0);
+    EXPECT_NE(media.open(QStringLiteral("probe"), notMidi, MediaKind::Sequencer), 0);
+    EXPECT_NE(media.open(QStringLiteral("probe"), empty, MediaKind::Mpeg), 0);
+}
+
+TEST_F(SdlTest, OverlongSoundsAreRefused)
+{
+    // Twenty minutes of one note from a file of a few dozen bytes.
+    const QString path = QDir(fixtures.path()).filePath(QStringLiteral("endless.mid"));
+    writeFile(path, midiFile(60, 480 * 60, 8000000));
+    QElapsedTimer t;
+    t.start();
+    EXPECT_NE(media.open(QStringLiteral("probe"), path, MediaKind::Sequencer), 0);
+    EXPECT_LT(t.elapsed(), 20000);
+}
+
+TEST_F(SdlTest, SecondPlayOnAChannelCutsTheFirst)
+{
+    channels.PlayOnChannel(long1k, QStringLiteral("S1"), 0, 0);
+    waitMs(200);
+    channels.PlayOnChannel(tone440, QStringLiteral("S1"), 0, 0);
+    waitMs(300 + kSettleMs);
+    // The long tone would still sound for another second had it not been cut.
+    Capture capture;
+    waitMs(400);
+    EXPECT_LT(peak(capture.since()), 0.001f);
+}
+
+TEST_F(SdlTest, ChannelsOverlap)
+{
+    channels.PlayOnChannel(long1k, QStringLiteral("S1"), 0, 0);
+    channels.PlayOnChannel(long440, QStringLiteral("S2"), 0, 0);
+    waitMs(kSettleMs + 100);
+    Capture capture;
+    waitMs(400);
+    const std::vector<float> out = capture.since();
+    EXPECT_GT(strength(out, 1000), 0.1f);
+    EXPECT_GT(strength(out, 440), 0.1f);
+}
+
+TEST_F(SdlTest, SynchronousPlayLastsAsLongAsTheSound)
+{
+    QElapsedTimer t;
+    t.start();
+    channels.PlayOnChannel(tone1k, QStringLiteral("S2"), -1, 100);
+    const qint64 elapsed = t.elapsed();
+    EXPECT_GE(elapsed, 300 + 100 - 10);
+    EXPECT_LT(elapsed, 300 + 100 + 250);
+
+    t.restart();
+    channels.PlayOnChannel(long1k, QStringLiteral("S2"), 0, 0);
+    EXPECT_LT(t.elapsed(), 200);
+    EXPECT_TRUE(Mix_Playing(media.channelOf(SoundChannels::aliasOf(QStringLiteral("S2")))));
+}
+
+TEST_F(SdlTest, CloseAllSilencesEveryChannel)
+{
+    for (const char* ch : {"S1", "S2", "S3", "S4"})
+        channels.PlayOnChannel(long440, QString::fromLatin1(ch), 0, 0);
+    waitMs(100);
+    channels.CloseAllChannels();
+    waitMs(kSettleMs);
+    Capture capture;
+    waitMs(300);
+    EXPECT_LT(peak(capture.since()), 0.001f);
+    // A later play opens its device again.
+    channels.PlayOnChannel(tone1k, QStringLiteral("S3"), -1, 0);
+    waitMs(kSettleMs);
+    EXPECT_GT(peak(capture.since()), 0.05f);
+}
+
+TEST_F(SdlTest, SpeechChannelPlaysApartFromTheAliases)
+{
+    SdlSpeechChannel speech;
+    EXPECT_GE(speech.channel(), 4);
+    QFile f(tone440);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    channels.PlayOnChannel(long1k, QStringLiteral("S1"), 0, 0);
+    ASSERT_TRUE(speech.playWav(f.readAll()));
+    EXPECT_TRUE(speech.isPlaying());
+    waitMs(kSettleMs);
+    Capture capture;
+    EXPECT_TRUE(speech.waitUntilDone(2000));
+    EXPECT_FALSE(speech.isPlaying());
+    waitMs(kSettleMs);
+    const std::vector<float> out = capture.since();
+    EXPECT_GT(strength(out, 440), 0.05f);
+    EXPECT_GT(strength(out, 1000), 0.05f);
+    EXPECT_FALSE(speech.playWav("not a wave"));
+}
+
+} // namespace

@@ -11,9 +11,7 @@
 #include "reslib/ByteString.h"
 #include "reslib/FileFilter.h"
 #include "reslib/OsInfo.h"
-#if __has_include("reslib/ui/Dlg100.h")
 #include "reslib/ui/Dlg100.h"
-#endif
 
 class QComboBox;
 class QPaintDevice;

@@ -1,0 +1,236 @@
+#include "panel/ui/Form1.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include "common/AppInfo.h"
+#include "common/Clock.h"
+#include "common/Units.h"
+#include "panel/ui/PanelArt.h"
+#include "panel/ui/Z_Degit.h"
+#include "stopname/ui/ChimeiCtl_B.h"
+
+namespace velodna {
+
+using namespace panel_layout;
+
+Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setWindowTitle(QString::fromLatin1(kAppTitle));
+    setFixedSize(kClientWidth, kClientHeight);
+    createControls();
+    connectControls();
+    imgRes_[0] = builtInPanelPicture();
+    setPicture(imgRes_[0]);
+}
+
+Form1::~Form1() = default;
+
+void Form1::createControls()
+{
+    // Cell 0 and label 0 are the spare first elements of their arrays: kept
+    // in place but never shown or used.
+    degit_[0] = new Z_Degit(this);
+    degit_[0]->move(twipsToPx(2100), twipsToPx(30));
+    degit_[0]->hide();
+    for (int i = 1; i <= 70; ++i) {
+        auto* cell = new Z_Degit(this);
+        cell->setObjectName(QStringLiteral("Degit%1").arg(i));
+        cell->move(cellPos(i));
+        cell->setAccessibleDescription(QStringLiteral("運賃表示 %1").arg(i));
+        degit_[size_t(i)] = cell;
+    }
+
+    const int clockLeft[2] = {5445, 5850};
+    for (int i = 0; i < 2; ++i) {
+        auto* cell = new Z_Degit(this);
+        cell->setObjectName(QStringLiteral("TimeDegit%1").arg(i));
+        cell->move(twipsToPx(clockLeft[i]), twipsToPx(30));
+        cell->setKeta(2);
+        cell->hide();
+        timeDegit_[size_t(i)] = cell;
+    }
+
+    QFont spareFont(QStringLiteral("IPAPGothic"));
+    spareFont.setPointSizeF(11.25);
+    spareFont.setBold(true);
+    lblSeiriNum_[0] = new QLabel(this);
+    lblSeiriNum_[0]->setGeometry(twipsToPx(1185), twipsToPx(45), twipsToPx(kLabelWidth), twipsToPx(kLabelHeight));
+    lblSeiriNum_[0]->setFont(spareFont);
+    lblSeiriNum_[0]->hide();
+
+    // The ticket-number face: a proportional Japanese Gothic holds the
+    // full-width digits and the no-ticket captions alike.
+    QFont labelFont(QStringLiteral("IPAPGothic"));
+    labelFont.setPointSizeF(9.75);
+    QPalette labelPalette;
+    labelPalette.setColor(QPalette::WindowText, Qt::white);
+    for (int i = 1; i <= 70; ++i) {
+        auto* label = new QLabel(QString::number(i), this);
+        label->setObjectName(QStringLiteral("lblSeiriNum%1").arg(i));
+        label->setGeometry(QRect(labelPos(i), QSize(twipsToPx(kLabelWidth), twipsToPx(kLabelHeight))));
+        label->setAlignment(Qt::AlignCenter);
+        label->setAttribute(Qt::WA_TranslucentBackground);
+        label->setAutoFillBackground(false);
+        label->setPalette(labelPalette);
+        label->setFont(labelFont);
+        lblSeiriNum_[size_t(i)] = label;
+    }
+    // Labels stand just above their cells and may overlap them by a pixel or
+    // two; the cell's digits stay on top.
+    for (int i = 1; i <= 70; ++i)
+        degit_[size_t(i)]->raise();
+
+    chimei_ = new ChimeiCtl_B(this);
+    chimei_->setObjectName(QStringLiteral("ChimeiCtl"));
+    chimei_->setGeometry(twipsToPx(kChimeiLeft), twipsToPx(kChimeiTop), twipsToPx(kChimeiWidth),
+                         twipsToPx(kChimeiHeight));
+    chimei_->setForeColor(0x0080C0FF);
+    chimei_->setAppearance(0);
+
+    timer1_ = new QTimer(this);
+    timer1_->setObjectName(QStringLiteral("Timer1"));
+    timer1_->setInterval(1000);
+}
+
+void Form1::connectControls()
+{
+    for (int i = 1; i <= 70; ++i)
+        connect(degit_[size_t(i)], &Z_Degit::DblClick, this, [this, i] { Degit_DblClick(i); });
+    connect(timer1_, &QTimer::timeout, this, &Form1::Timer1_Timer);
+}
+
+Z_Degit* Form1::Degit(int i) const { return i >= 0 && i <= 70 ? degit_[size_t(i)] : nullptr; }
+
+Z_Degit* Form1::TimeDegit(int i) const { return i >= 0 && i <= 1 ? timeDegit_[size_t(i)] : nullptr; }
+
+QLabel* Form1::lblSeiriNum(int i) const { return i >= 0 && i <= 70 ? lblSeiriNum_[size_t(i)] : nullptr; }
+
+QImage& Form1::imgRes(int i)
+{
+    if (i >= 0 && i <= 2)
+        return imgRes_[size_t(i)];
+    scratch_ = QImage();
+    return scratch_;
+}
+
+void Form1::setPicture(const QImage& picture)
+{
+    picture_ = picture;
+    update();
+}
+
+void Form1::Form_Load()
+{
+    ResetAllDegit();
+    if (hooks_.setDefaultProp)
+        hooks_.setDefaultProp();
+    if (hooks_.createOptions)
+        hooks_.createOptions();
+    if (hooks_.showConsole)
+        console_ = hooks_.showConsole();
+    if (console_) {
+        console_->show();
+        console_->raise();
+    }
+
+    QScreen* scr = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect area = scr ? scr->geometry() : QRect(0, 0, kClientWidth, kClientHeight);
+    move(area.topLeft());
+    if (console_) {
+        const QSize frame = console_->frameGeometry().size();
+        console_->move(area.x() + area.width() - frame.width(), area.y() + area.height() - frame.height());
+    }
+
+    shapeWindow();
+    repaint();
+    if (hooks_.loadIni)
+        hooks_.loadIni();
+}
+
+void Form1::ResetAllDegit()
+{
+    for (int i = 1; i <= 70; ++i) {
+        degit_[size_t(i)]->setDegitStyle(1);
+        degit_[size_t(i)]->ResetDegit(false);
+    }
+}
+
+void Form1::shapeWindow()
+{
+    // A rounded rectangle with a 1 x 1 corner is the client rectangle itself.
+    region_ = QRegion(0, 0, width(), height());
+    setMask(region_);
+}
+
+void Form1::DeleteRgn() { region_ = QRegion(); }
+
+void Form1::Degit_DblClick(int index)
+{
+    Z_Degit* cell = Degit(index);
+    if (!cell || index < 1 || !cell->UserSet())
+        return;
+    // The console may close the program while the dialog runs; QPointer
+    // keeps us from touching a deleted window afterwards.
+    QPointer<QWidget> console = console_;
+    if (console)
+        console->setEnabled(false);
+    if (cell->ShowSetDlg() == 1)
+        copySettingsToAll(cell);
+    if (console)
+        console->setEnabled(true);
+}
+
+void Form1::copySettingsToAll(Z_Degit* from)
+{
+    if (!from)
+        return;
+    const qint16 zeroMode = from->ZeroMode();
+    const qint16 shift = from->Shift();
+    const qint16 fillZero = from->FillZero();
+    for (int i = 1; i <= 70; ++i) {
+        Z_Degit* cell = degit_[size_t(i)];
+        const QVariant value = cell->Value();
+        cell->setShift(shift);
+        cell->setFillZero(fillZero);
+        cell->setZeroMode(zeroMode);
+        cell->setValue(value);
+    }
+}
+
+void Form1::Timer1_Timer()
+{
+    const QString now = clock().currentDateTime().time().toString(QStringLiteral("HH:mm:ss"));
+    timeDegit_[0]->setValue(now.mid(0, 2).toDouble());
+    timeDegit_[1]->setValue(now.mid(3, 2).toDouble());
+}
+
+void Form1::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.drawImage(0, 0, picture_);
+}
+
+void Form1::mousePressEvent(QMouseEvent* event)
+{
+    // Labels pass their presses up to us; only the bare surface drags.
+    if (event->button() != Qt::LeftButton || childAt(event->position().toPoint())) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    beginCaptionDrag();
+}
+
+bool Form1::beginCaptionDrag()
+{
+    QWindow* w = windowHandle();
+    return w && w->startSystemMove();
+}
+
+} // namespace velodna

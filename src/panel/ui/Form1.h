@@ -1,0 +1,96 @@
+#pragma once
+// The fare display panel: the start-up window. It owns the 70 fare cells,
+// their ticket-number labels, the stop-name strip and the clock cells; the
+// console writes into them and the options restyle them.
+#include <QImage>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class QLabel;
+class QTimer;
+
+namespace velodna {
+
+class ChimeiCtl_B;
+class Z_Degit;
+
+// The start-up steps that belong to other windows; the application fills
+// them in before Form_Load runs. Empty members are skipped.
+struct StartupHooks {
+    std::function<void()> setDefaultProp;
+    std::function<void()> createOptions;
+    std::function<QWidget*()> showConsole; // returns the console window
+    std::function<void()> loadIni;
+};
+
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 690, kClientHeight = 317;
+
+    explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Fare cells 0..70 (0 is a hidden spare), clock cells 0..1, labels
+    // 0..70; nullptr outside those ranges.
+    Z_Degit* Degit(int i) const;
+    Z_Degit* TimeDegit(int i) const;
+    QLabel* lblSeiriNum(int i) const;
+    ChimeiCtl_B* ChimeiCtl() const { return chimei_; }
+    QTimer* Timer1() const { return timer1_; }
+
+    // Picture stores 0..2 (built-in picture for backlight OFF, ON1, ON2).
+    // Outside 0..2 a scratch image that nothing reads is returned.
+    QImage& imgRes(int i);
+    void setPicture(const QImage& picture);
+    const QImage& picture() const { return picture_; }
+
+    // The console window, disabled while a cell's settings dialog is open.
+    void setConsole(QWidget* console) { console_ = console; }
+    QWidget* console() const { return console_; }
+    void setStartupHooks(StartupHooks hooks) { hooks_ = std::move(hooks); }
+
+    // The load step; the application shows the window afterwards.
+    void Form_Load();
+    // Every fare cell: face "B", blanked, its zero/shift/fill kept.
+    void ResetAllDegit();
+    // Releases our own handle on the window shape; the window keeps its mask.
+    void DeleteRgn();
+    const QRegion& shapeRegion() const { return region_; }
+
+    // Double-click handling of fare cell index (1..70).
+    void Degit_DblClick(int index);
+    // Copies from's ZeroMode, Shift and FillZero to cells 1..70 through their
+    // setters, so each is clamped to that cell's Keta, keeping every Value.
+    void copySettingsToAll(Z_Degit* from);
+    // Clock tick: hour and minute into the clock cells.
+    void Timer1_Timer();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    // Hands a left-button press to the window system as a caption drag.
+    virtual bool beginCaptionDrag();
+
+private:
+    void createControls();
+    void connectControls();
+    void shapeWindow();
+
+    std::array<Z_Degit*, 71> degit_{};
+    std::array<Z_Degit*, 2> timeDegit_{};
+    std::array<QLabel*, 71> lblSeiriNum_{};
+    ChimeiCtl_B* chimei_ = nullptr;
+    QTimer* timer1_ = nullptr;
+    std::array<QImage, 3> imgRes_;
+    QImage scratch_;
+    QImage picture_;
+    QRegion region_;
+    QPointer<QWidget> console_;
+    StartupHooks hooks_;
+};
+
+} // namespace velodna

@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -68,6 +69,10 @@ private:
         fillBox_->setObjectName(QStringLiteral("txtFillZero"));
         fillBox_->setRange(0, positions);
         fillBox_->setAccessibleName(QStringLiteral("ゼロで埋める桁数"));
+        // The editor inside a spin box is what takes focus; it answers to the same name.
+        for (QSpinBox* box : {shiftBox_, fillBox_})
+            if (auto* edit = box->findChild<QLineEdit*>())
+                edit->setAccessibleName(box->accessibleName());
         auto* form = new QFormLayout;
         form->addRow(new QLabel(shiftBox_->accessibleName(), this), shiftBox_);
         form->addRow(new QLabel(fillBox_->accessibleName(), this), fillBox_);

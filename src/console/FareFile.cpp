@@ -95,13 +95,6 @@ QString routeDecimalText(const QString& routeText)
     return digits.isEmpty() ? QStringLiteral("0") : digits;
 }
 
-QString folderWithSeparator(const QString& folderText)
-{
-    if (folderText.isEmpty() || folderText.endsWith(u'/') || folderText.endsWith(u'\\'))
-        return folderText;
-    return folderText + u'/';
-}
-
 QString fareFilePath(const QString& folderText, const QString& routeDecimal)
 {
     return folderWithSeparator(folderText) + routeDecimalText(routeDecimal) + QStringLiteral(".hy3");

@@ -4,6 +4,7 @@
 // Layout (little-endian): a signed 16-bit record count N, then N records of
 // { unsigned 16-bit name length L, L bytes of CP932 name, signed 16-bit ticket
 // number, 150 signed 16-bit fares }. docs/fare-files.md has the details.
+#include "common/Paths.h"
 #include "console/ConsoleState.h"
 #include "console/FareTable.h"
 
@@ -30,8 +31,6 @@ struct LoadResult {
 // digits count, the rest is ignored; the result is only ever digits.
 QString routeDecimalText(const QString& routeText);
 
-// Appends "/" unless the text is empty or already ends in "/" or "\".
-QString folderWithSeparator(const QString& folderText);
 
 // folder + decimal route number + ".hy3". The route part goes through
 // routeDecimalText again, so nothing but digits can reach the file name.

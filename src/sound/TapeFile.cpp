@@ -155,13 +155,6 @@ TapeReadResult parseTapeFile(const QByteArray& bytes)
     return result;
 }
 
-QString folderWithSeparator(const QString& folderText)
-{
-    if (folderText.isEmpty() || folderText.endsWith(u'/') || folderText.endsWith(u'\\'))
-        return folderText;
-    return folderText + u'/';
-}
-
 QString tapeFilePath(const QString& folderText, const QString& routeDecimal)
 {
     const QString exact = folderWithSeparator(folderText) + routeDecimal + QStringLiteral("tp.csv");

@@ -1,6 +1,7 @@
 #pragma once
 // The announcement file: one line per announcement, "text,stepFlag,soundFlag",
 // in CP932 with CR LF line ends.
+#include "common/Paths.h"
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -50,9 +51,6 @@ TapeReadResult parseTapeFile(const QByteArray& bytes);
 // is returned, so opening it fails as for any missing file.
 QString tapeFilePath(const QString& folderText, const QString& routeDecimal);
 
-// The folder text with a separator appended when it is non-empty and ends in
-// neither "/" nor "\".
-QString folderWithSeparator(const QString& folderText);
 
 // Opens, size-checks, reads and parses the file at path.
 TapeReadResult readTapeFile(const QString& path);

@@ -190,6 +190,20 @@ TEST_F(SdlTest, EveryKindIsHeard)
     }
 }
 
+TEST_F(SdlTest, DemoSoundsPlay)
+{
+    const QDir demo(QStringLiteral(VELODNA_SOURCE_DIR "/data/demo/sounds"));
+    const QStringList names = demo.entryList({"*.wav", "*.mp3", "*.mid"}, QDir::Files);
+    EXPECT_EQ(names.size(), 6);
+    for (const QString& name : names) {
+        Capture capture;
+        channels.PlayOnChannel(demo.filePath(name), QStringLiteral("S3"), 0, 0);
+        waitMs(kSettleMs + 100);
+        EXPECT_GT(peak(capture.since()), 0.02f) << name.toStdString();
+        channels.CloseAllChannels();
+    }
+}
+
 TEST_F(SdlTest, BadFilesAreSilent)
 {
     const QDir d(fixtures.path());

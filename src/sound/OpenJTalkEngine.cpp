@@ -1,0 +1,454 @@
+#include "sound/OpenJTalkEngine.h"
+
+#include "common/AppInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace velodna {
+
+namespace {
+
+constexpr qint64 kMaxWavBytes = 32LL * 1024 * 1024;
+constexpr int kPollMs = 5;
+// Below this a sample counts as silence (about -42 dBFS).
+constexpr int kSilenceLevel = 256;
+constexpr int kLeadInMs = 10;
+// The pause between pieces, near what a speaker leaves at a comma or stop.
+constexpr int kPiecePauseMs = 150;
+constexpr int kLastPieceTailMs = 60;
+
+const QString kMeiVoice = QStringLiteral("mei_normal.htsvoice");
+
+bool isClauseEnd(QChar c) { return c == u'。' || c == u'、' || c == u'！' || c == u'？' || c == u'!' || c == u'?'; }
+bool isSentenceEnd(QChar c) { return c == u'。' || c == u'！' || c == u'？' || c == u'!' || c == u'?'; }
+
+bool hasSomethingToSay(const QString& piece)
+{
+    for (const QChar c : piece)
+        if (c.isLetterOrNumber())
+            return true;
+    return false;
+}
+
+bool isDictionary(const QString& dir)
+{
+    if (dir.isEmpty())
+        return false;
+    const QDir d(dir);
+    for (const char* f : {"sys.dic", "unk.dic", "matrix.bin", "char.bin"})
+        if (!QFileInfo(d.filePath(QString::fromLatin1(f))).isFile())
+            return false;
+    return true;
+}
+
+QString number(double v) { return QString::number(v, 'f', 2); }
+
+quint32 le32(const char* p) { return qFromLittleEndian<quint32>(p); }
+quint16 le16(const char* p) { return qFromLittleEndian<quint16>(p); }
+
+QByteArray wavImage(int channels, int rate, const char* samples, qint64 bytes)
+{
+    QByteArray out;
+    out.reserve(int(44 + bytes));
+    auto put32 = [&out](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        out.append(b, 4);
+    };
+    auto put16 = [&out](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        out.append(b, 2);
+    };
+    out.append("RIFF", 4);
+    put32(quint32(36 + bytes));
+    out.append("WAVEfmt ", 8);
+    put32(16);
+    put16(1);
+    put16(quint16(channels));
+    put32(quint32(rate));
+    put32(quint32(rate * channels * 2));
+    put16(quint16(channels * 2));
+    put16(16);
+    out.append("data", 4);
+    put32(quint32(bytes));
+    out.append(samples, bytes);
+    return out;
+}
+
+} // namespace
+
+struct OpenJTalkEngine::Job {
+    QProcess* process = nullptr;
+    QString wavPath;
+    bool lastPiece = false;
+};
+
+OpenJTalkEngine::OpenJTalkEngine(Config config, std::unique_ptr<SpeechOutput> output, QObject* parent)
+    : QObject(parent), config_(std::move(config)), output_(std::move(output))
+{
+    timeout_.setSingleShot(true);
+    connect(&timeout_, &QTimer::timeout, this, [this] {
+        // A synthesiser that does not finish in time is killed and the
+        // speech dropped without a word.
+        abandonSpeech();
+        emit synthesisFailed();
+    });
+    poll_.setInterval(kPollMs);
+    connect(&poll_, &QTimer::timeout, this, &OpenJTalkEngine::pump);
+}
+
+OpenJTalkEngine::~OpenJTalkEngine() { release(); }
+
+QStringList OpenJTalkEngine::standardVoiceFolders()
+{
+    QStringList folders;
+    const QString exe = exeFolder();
+    if (!exe.isEmpty()) {
+        folders << QDir::cleanPath(exe + QStringLiteral("/../data/voices"))
+                << QDir::cleanPath(exe + QStringLiteral("/data/voices"));
+    }
+    for (const QString& base : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        folders << QDir(base).filePath(QStringLiteral("velodna/voices"));
+    folders.removeDuplicates();
+    return folders;
+}
+
+QString OpenJTalkEngine::standardDictionary()
+{
+    QStringList candidates{QStringLiteral("/var/lib/mecab/dic/open-jtalk/naist-jdic")};
+    for (const QString& base : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        candidates << QDir(base).filePath(QStringLiteral("velodna/dic"));
+    for (const QString& c : candidates)
+        if (isDictionary(c))
+            return c;
+    return QString();
+}
+
+QString OpenJTalkEngine::resolvedProgram() const
+{
+    const QString wanted = config_.program.isEmpty() ? QStringLiteral("open_jtalk") : config_.program;
+    if (wanted.contains(u'/')) {
+        const QFileInfo info(wanted);
+        return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
+    }
+    return QStandardPaths::findExecutable(wanted);
+}
+
+QStringList OpenJTalkEngine::voices() const
+{
+    QStringList found;
+    const QStringList folders = config_.voiceFolders.isEmpty() ? standardVoiceFolders() : config_.voiceFolders;
+    for (const QString& folder : folders) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList({QStringLiteral("*.htsvoice")}, QDir::Files, QDir::Name)) {
+            const QFileInfo info(dir.filePath(name));
+            if (info.isReadable() && info.size() > 0)
+                found << info.absoluteFilePath();
+        }
+    }
+    found.removeDuplicates();
+    return found;
+}
+
+QString OpenJTalkEngine::activeVoice() const
+{
+    if (!settings_.voicePath.isEmpty()) {
+        const QFileInfo chosen(settings_.voicePath);
+        if (chosen.isFile() && chosen.isReadable())
+            return chosen.absoluteFilePath();
+    }
+    const QStringList all = voices();
+    for (const QString& v : all)
+        if (QFileInfo(v).fileName() == kMeiVoice)
+            return v;
+    return all.isEmpty() ? QString() : all.first();
+}
+
+bool OpenJTalkEngine::create()
+{
+    release();
+    settingsPath_ = config_.settingsPath.isEmpty() ? defaultVoiceSettingsPath() : config_.settingsPath;
+    settings_ = loadVoiceSettings(settingsPath_);
+    program_ = resolvedProgram();
+    dictionary_ = config_.dictionary.isEmpty() ? standardDictionary() : config_.dictionary;
+    if (program_.isEmpty() || !isDictionary(dictionary_) || activeVoice().isEmpty() || !output_)
+        return false;
+    workDir_ = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("velodna-speech-XXXXXX")));
+    if (!workDir_->isValid()) {
+        workDir_.reset();
+        return false;
+    }
+    available_ = true;
+    if (config_.keepWarm)
+        spawnStandby();
+    return true;
+}
+
+void OpenJTalkEngine::release()
+{
+    abandonSpeech();
+    discard(standby_);
+    standby_ = nullptr;
+    available_ = false;
+    workDir_.reset();
+}
+
+bool OpenJTalkEngine::setSettings(const VoiceSettings& settings, bool persist)
+{
+    settings_ = settings.clamped();
+    // The waiting synthesiser was started with the old voice and values.
+    discard(standby_);
+    standby_ = nullptr;
+    if (available_ && config_.keepWarm)
+        spawnStandby();
+    return !persist || saveVoiceSettings(settingsPath_, settings_);
+}
+
+QStringList OpenJTalkEngine::synthesisArguments(const QString& wavPath) const
+{
+    const VoiceSettings s = settings_.clamped();
+    QStringList args{QStringLiteral("-x"), dictionary_, QStringLiteral("-m"), activeVoice(),
+                     QStringLiteral("-r"), number(s.speed), QStringLiteral("-fm"), number(s.pitch),
+                     QStringLiteral("-g"), number(s.volumeDb)};
+    if (config_.sampleRate > 0) {
+        // Keep the 5 ms frame period of the voices at the chosen rate.
+        args << QStringLiteral("-s") << QString::number(config_.sampleRate) << QStringLiteral("-p")
+             << QString::number(config_.sampleRate / 200);
+    }
+    args << QStringLiteral("-ow") << wavPath;
+    return args;
+}
+
+QProcess* OpenJTalkEngine::newProcess(const QString& wavPath)
+{
+    auto* p = new QProcess(this);
+    p->setProgram(program_);
+    p->setArguments(synthesisArguments(wavPath));
+    p->setWorkingDirectory(workDir_->path());
+    p->setProcessChannelMode(QProcess::SeparateChannels);
+    p->setStandardOutputFile(QProcess::nullDevice());
+    p->setStandardErrorFile(QProcess::nullDevice());
+    p->start(QIODevice::WriteOnly);
+    return p;
+}
+
+void OpenJTalkEngine::spawnStandby()
+{
+    if (!available_ || standby_)
+        return;
+    standbyWav_ = workDir_->filePath(QStringLiteral("clip-%1.wav").arg(++clipCounter_));
+    standby_ = newProcess(standbyWav_);
+    standbyArgs_ = standby_->arguments();
+}
+
+void OpenJTalkEngine::discard(QProcess* process)
+{
+    if (!process)
+        return;
+    process->disconnect(this);
+    if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(1000);
+    }
+    process->deleteLater();
+}
+
+bool OpenJTalkEngine::busy() const { return active_ || !ready_.empty() || (output_ && output_->playing()); }
+
+QStringList OpenJTalkEngine::splitForSpeech(const QString& text)
+{
+    QString clean = text.left(kMaxSpeechChars);
+    for (QChar& c : clean)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = u' ';
+    QStringList pieces;
+    QString current;
+    auto flush = [&] {
+        if (hasSomethingToSay(current))
+            pieces << current;
+        current.clear();
+    };
+    for (const QChar c : clean) {
+        current.append(c);
+        const bool first = pieces.isEmpty();
+        if ((first ? isClauseEnd(c) : isSentenceEnd(c)) || current.size() >= kMaxPieceChars)
+            flush();
+    }
+    flush();
+    return pieces;
+}
+
+std::optional<QByteArray> OpenJTalkEngine::trimSilence(const QByteArray& wav, int pauseMs)
+{
+    const qint64 size = wav.size();
+    const char* d = wav.constData();
+    if (size < 12 || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVE", 4) != 0)
+        return std::nullopt;
+    int channels = 0;
+    int rate = 0;
+    int bits = 0;
+    const char* samples = nullptr;
+    qint64 dataBytes = 0;
+    qint64 pos = 12;
+    while (pos + 8 <= size) {
+        const quint32 chunk = le32(d + pos + 4);
+        const qint64 body = pos + 8;
+        const qint64 avail = size - body;
+        if (std::memcmp(d + pos, "fmt ", 4) == 0) {
+            if (chunk < 16 || avail < 16 || le16(d + body) != 1)
+                return std::nullopt;
+            channels = le16(d + body + 2);
+            rate = int(le32(d + body + 4));
+            bits = le16(d + body + 14);
+        } else if (std::memcmp(d + pos, "data", 4) == 0) {
+            samples = d + body;
+            // A size field larger than the file is cut to what is there.
+            dataBytes = std::min<qint64>(chunk, avail);
+            break;
+        }
+        pos = body + chunk + (chunk & 1);
+    }
+    if (!samples || bits != 16 || channels < 1 || channels > 2 || rate < 1000 || rate > 192000)
+        return std::nullopt;
+    const qint64 frameBytes = 2LL * channels;
+    const qint64 frames = dataBytes / frameBytes;
+    auto loud = [&](qint64 f) {
+        for (int c = 0; c < channels; ++c) {
+            const int s = qint16(le16(samples + f * frameBytes + c * 2));
+            if (std::abs(s) > kSilenceLevel)
+                return true;
+        }
+        return false;
+    };
+    qint64 first = 0;
+    while (first < frames && !loud(first))
+        ++first;
+    if (first == frames)
+        return wavImage(channels, rate, samples, 0);
+    qint64 last = frames - 1;
+    while (last > first && !loud(last))
+        --last;
+    const qint64 begin = std::max<qint64>(0, first - qint64(rate) * kLeadInMs / 1000);
+    const qint64 end = std::min<qint64>(frames, last + 1 + qint64(rate) * std::max(0, pauseMs) / 1000);
+    return wavImage(channels, rate, samples + begin * frameBytes, (end - begin) * frameBytes);
+}
+
+void OpenJTalkEngine::speak(const QString& text)
+{
+    stop();
+    if (!available_)
+        return;
+    pieces_ = splitForSpeech(text);
+    nextPiece_ = 0;
+    startedThisSpeech_ = false;
+    startNextPiece();
+}
+
+void OpenJTalkEngine::startNextPiece()
+{
+    if (active_ || nextPiece_ >= pieces_.size())
+        return;
+    auto job = std::make_unique<Job>();
+    const bool warm = standby_ && standby_->state() != QProcess::NotRunning &&
+                      standbyArgs_ == synthesisArguments(standbyWav_);
+    if (warm) {
+        job->process = standby_;
+        job->wavPath = standbyWav_;
+        standby_ = nullptr;
+    } else {
+        discard(standby_);
+        standby_ = nullptr;
+        job->wavPath = workDir_->filePath(QStringLiteral("clip-%1.wav").arg(++clipCounter_));
+        job->process = newProcess(job->wavPath);
+    }
+    job->lastPiece = nextPiece_ + 1 == pieces_.size();
+    QProcess* p = job->process;
+    connect(p, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        onJobFinished(status == QProcess::NormalExit && code == 0);
+    });
+    connect(p, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            onJobFinished(false);
+    });
+    QByteArray line = pieces_[nextPiece_++].toUtf8();
+    line.append('\n');
+    p->write(line);
+    p->closeWriteChannel();
+    active_ = std::move(job);
+    timeout_.start(config_.timeoutMs);
+    if (config_.keepWarm)
+        spawnStandby();
+}
+
+void OpenJTalkEngine::onJobFinished(bool ok)
+{
+    if (!active_)
+        return;
+    timeout_.stop();
+    const std::unique_ptr<Job> job = std::move(active_);
+    discard(job->process);
+    std::optional<QByteArray> clip;
+    if (ok) {
+        QFile f(job->wavPath);
+        if (f.open(QIODevice::ReadOnly) && f.size() <= kMaxWavBytes)
+            clip = trimSilence(f.readAll(), job->lastPiece ? kLastPieceTailMs : kPiecePauseMs);
+    }
+    QFile::remove(job->wavPath);
+    if (!clip) {
+        abandonSpeech();
+        emit synthesisFailed();
+        return;
+    }
+    ready_.push_back(std::move(*clip));
+    pump();
+    startNextPiece();
+}
+
+void OpenJTalkEngine::pump()
+{
+    if (!ready_.empty() && output_ && !output_->playing()) {
+        output_->playWav(ready_.front());
+        ready_.pop_front();
+        if (!startedThisSpeech_) {
+            startedThisSpeech_ = true;
+            emit speechStarted();
+        }
+    }
+    if (!ready_.empty())
+        poll_.start();
+    else
+        poll_.stop();
+}
+
+void OpenJTalkEngine::abandonSpeech()
+{
+    timeout_.stop();
+    poll_.stop();
+    if (active_) {
+        discard(active_->process);
+        QFile::remove(active_->wavPath);
+        active_.reset();
+    }
+    pieces_.clear();
+    nextPiece_ = 0;
+    ready_.clear();
+}
+
+void OpenJTalkEngine::stop()
+{
+    abandonSpeech();
+    if (output_)
+        output_->stop();
+}
+
+} // namespace velodna

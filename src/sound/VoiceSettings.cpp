@@ -1,0 +1,81 @@
+#include "sound/VoiceSettings.h"
+
+#include "common/AppInfo.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <algorithm>
+#include <cmath>
+
+namespace velodna {
+
+namespace {
+double clampOr(double v, double lo, double hi, double fallback)
+{
+    if (!std::isfinite(v))
+        return fallback;
+    return std::clamp(v, lo, hi);
+}
+
+const QString kGroup = QStringLiteral("Voice");
+} // namespace
+
+VoiceSettings VoiceSettings::clamped() const
+{
+    const VoiceSettings d;
+    VoiceSettings s = *this;
+    s.speed = clampOr(speed, kMinSpeed, kMaxSpeed, d.speed);
+    s.pitch = clampOr(pitch, kMinPitch, kMaxPitch, d.pitch);
+    s.volumeDb = clampOr(volumeDb, kMinVolumeDb, kMaxVolumeDb, d.volumeDb);
+    return s;
+}
+
+QString defaultVoiceSettingsPath()
+{
+    const QString name = exeBaseName() + QStringLiteral("voice.ini");
+    const QString folder = exeFolder();
+    if (!folder.isEmpty()) {
+        const QFileInfo beside(QDir(folder).filePath(name));
+        const bool writable = beside.exists() ? beside.isWritable() : QFileInfo(folder).isWritable();
+        if (writable)
+            return beside.filePath();
+    }
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return QDir(config).filePath(name);
+}
+
+VoiceSettings loadVoiceSettings(const QString& path)
+{
+    VoiceSettings s;
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return s;
+    QSettings ini(path, QSettings::IniFormat);
+    ini.beginGroup(kGroup);
+    s.voicePath = ini.value(QStringLiteral("voice"), s.voicePath).toString();
+    s.speed = ini.value(QStringLiteral("speed"), s.speed).toDouble();
+    s.pitch = ini.value(QStringLiteral("pitch"), s.pitch).toDouble();
+    s.volumeDb = ini.value(QStringLiteral("volume_db"), s.volumeDb).toDouble();
+    ini.endGroup();
+    return s.clamped();
+}
+
+bool saveVoiceSettings(const QString& path, const VoiceSettings& settings)
+{
+    if (path.isEmpty())
+        return false;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const VoiceSettings s = settings.clamped();
+    QSettings ini(path, QSettings::IniFormat);
+    ini.beginGroup(kGroup);
+    ini.setValue(QStringLiteral("voice"), s.voicePath);
+    ini.setValue(QStringLiteral("speed"), s.speed);
+    ini.setValue(QStringLiteral("pitch"), s.pitch);
+    ini.setValue(QStringLiteral("volume_db"), s.volumeDb);
+    ini.endGroup();
+    ini.sync();
+    return ini.status() == QSettings::NoError;
+}
+
+} // namespace velodna

@@ -176,7 +176,7 @@ TEST(Form1Copy, SettingsGoToEveryCellClampedToItsOwnKeta)
 }
 
 class Form1DoubleClick : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         form.setConsole(&console);
@@ -251,10 +251,10 @@ TEST_F(Form1DoubleClick, CellNotOpenForTheUserOpensNoDialog)
 }
 
 class DragCountingForm : public Form1 {
-public:
+  public:
     int drags = 0;
 
-protected:
+  protected:
     bool beginCaptionDrag() override
     {
         ++drags;

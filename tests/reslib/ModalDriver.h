@@ -8,8 +8,7 @@
 
 namespace velodna::testing {
 
-template <typename T>
-void whenShown(const QString& objectName, std::function<void(T*)> act)
+template <typename T> void whenShown(const QString& objectName, std::function<void(T*)> act)
 {
     auto* timer = new QTimer;
     auto tries = std::make_shared<int>(0);

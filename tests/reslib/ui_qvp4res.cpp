@@ -47,7 +47,7 @@ TEST(Dlg110, ShowsTheTextAndClosesWithOk)
 }
 
 class Dlg111 : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         manual.setWallClock(QDateTime(QDate(2026, 4, 1), QTime(9, 5)));

@@ -60,7 +60,8 @@ void Form1::createControls()
     spareFont.setPointSizeF(11.25);
     spareFont.setBold(true);
     lblSeiriNum_[0] = new QLabel(this);
-    lblSeiriNum_[0]->setGeometry(twipsToPx(1185), twipsToPx(45), twipsToPx(kLabelWidth), twipsToPx(kLabelHeight));
+    lblSeiriNum_[0]->setGeometry(twipsToPx(1185), twipsToPx(45), twipsToPx(kLabelWidth),
+                                 twipsToPx(kLabelHeight));
     lblSeiriNum_[0]->setFont(spareFont);
     lblSeiriNum_[0]->hide();
 
@@ -105,11 +106,20 @@ void Form1::connectControls()
     connect(timer1_, &QTimer::timeout, this, &Form1::Timer1_Timer);
 }
 
-Z_Degit* Form1::Degit(int i) const { return i >= 0 && i <= 70 ? degit_[size_t(i)] : nullptr; }
+Z_Degit* Form1::Degit(int i) const
+{
+    return i >= 0 && i <= 70 ? degit_[size_t(i)] : nullptr;
+}
 
-Z_Degit* Form1::TimeDegit(int i) const { return i >= 0 && i <= 1 ? timeDegit_[size_t(i)] : nullptr; }
+Z_Degit* Form1::TimeDegit(int i) const
+{
+    return i >= 0 && i <= 1 ? timeDegit_[size_t(i)] : nullptr;
+}
 
-QLabel* Form1::lblSeiriNum(int i) const { return i >= 0 && i <= 70 ? lblSeiriNum_[size_t(i)] : nullptr; }
+QLabel* Form1::lblSeiriNum(int i) const
+{
+    return i >= 0 && i <= 70 ? lblSeiriNum_[size_t(i)] : nullptr;
+}
 
 QImage& Form1::imgRes(int i)
 {
@@ -168,7 +178,10 @@ void Form1::shapeWindow()
     setMask(region_);
 }
 
-void Form1::DeleteRgn() { region_ = QRegion(); }
+void Form1::DeleteRgn()
+{
+    region_ = QRegion();
+}
 
 void Form1::Degit_DblClick(int index)
 {

@@ -28,7 +28,7 @@ struct StartupHooks {
 
 class Form1 : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kClientWidth = 690, kClientHeight = 317;
 
     explicit Form1(QWidget* parent = nullptr);
@@ -69,13 +69,13 @@ public:
     // Clock tick: hour and minute into the clock cells.
     void Timer1_Timer();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     // Hands a left-button press to the window system as a caption drag.
     virtual bool beginCaptionDrag();
 
-private:
+  private:
     void createControls();
     void connectControls();
     void shapeWindow();

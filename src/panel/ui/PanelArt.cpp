@@ -123,8 +123,9 @@ QImage builtInPanelPicture()
     p.drawText(QRectF(column.left(), column.top() + 6, column.width(), strip.top() - column.top() - 10),
                Qt::AlignCenter, QStringLiteral("つぎは"));
     p.setFont(gothic(13, true));
-    p.drawText(QRectF(column.left(), strip.bottom() + 5, column.width(), column.bottom() - strip.bottom() - 8),
-               Qt::AlignCenter, QStringLiteral("です"));
+    p.drawText(
+        QRectF(column.left(), strip.bottom() + 5, column.width(), column.bottom() - strip.bottom() - 8),
+        Qt::AlignCenter, QStringLiteral("です"));
 
     // Vertical caption between the column and the grid.
     const QRectF band(column.right() + 4, gridTop + 0.5, gridLeft - column.right() - 9, gridBottom - gridTop);
@@ -137,11 +138,11 @@ QImage builtInPanelPicture()
     p.drawLine(QPointF(band.left() + 3, split + 0.5), QPointF(band.right() - 3, split + 0.5));
     p.setPen(kCaption);
     p.setFont(gothic(12, true));
-    verticalText(p, QStringLiteral("整理券番号"), bandCentre, int(band.top()) + (split - int(band.top()) - 5 * 18) / 2,
-                 18);
+    verticalText(p, QStringLiteral("整理券番号"), bandCentre,
+                 int(band.top()) + (split - int(band.top()) - 5 * 18) / 2, 18);
     verticalText(p, QStringLiteral("運賃"), bandCentre, split + 14, 22);
     p.setFont(gothic(11));
-    verticalText(p, QStringLiteral("（円）"), bandCentre, split + 66, 14);
+    verticalText(p, QStringLiteral("︵円︶"), bandCentre, split + 66, 14);
 
     // The cell grid: a well holding one frame per cell, a ticket-number band
     // over a digit window.
@@ -169,8 +170,9 @@ QImage builtInPanelPicture()
                QStringLiteral("整理券と同じ番号の運賃を運賃箱にお入れください"));
     p.setPen(kCaption);
     p.setFont(gothic(12));
-    p.drawText(QRect(20, gridBottom + 2, kPictureWidthPx - 40, kPictureHeightPx - gridBottom - 5), Qt::AlignCenter,
-               QStringLiteral("小児（小学生）の運賃は大人運賃の半額です。10円未満の端数は10円に切り上げます。"));
+    p.drawText(
+        QRect(20, gridBottom + 2, kPictureWidthPx - 40, kPictureHeightPx - gridBottom - 5), Qt::AlignCenter,
+        QStringLiteral("小児（小学生）の運賃は大人運賃の半額です。10円未満の端数は10円に切り上げます。"));
     p.end();
     return img;
 }

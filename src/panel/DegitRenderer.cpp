@@ -6,9 +6,12 @@
 #include <QHash>
 #include <QPainter>
 #include <QPolygonF>
+#include <QVarLengthArray>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "common/Units.h"
 
@@ -66,6 +69,36 @@ int segmentBits(char32_t c)
     }
 }
 
+void blendMask(QImage& surface, const QImage& mask, int x0, QRgb colour)
+{
+    if (mask.isNull())
+        return;
+    const int w = mask.width();
+    const int h = qMin(mask.height(), surface.height());
+    const int from = qMax(0, -x0);
+    const int to = qMin(w, surface.width() - x0);
+    if (from >= to)
+        return;
+    const int cr = qRed(colour), cg = qGreen(colour), cb = qBlue(colour);
+    for (int y = 0; y < h; ++y) {
+        const uchar* m = mask.constScanLine(y);
+        QRgb* d = reinterpret_cast<QRgb*>(surface.scanLine(y)) + x0;
+        for (int x = from; x < to; ++x) {
+            const int a = m[x];
+            if (a == 0)
+                continue;
+            if (a == 255) {
+                d[x] = colour;
+                continue;
+            }
+            const int na = 255 - a;
+            const QRgb o = d[x];
+            d[x] = qRgb((cr * a + qRed(o) * na + 127) / 255, (cg * a + qGreen(o) * na + 127) / 255,
+                        (cb * a + qBlue(o) * na + 127) / 255);
+        }
+    }
+}
+
 // Alpha masks of one face at one size class, one per character, made on
 // first use. All masks are a position wide and a cell high.
 class GlyphSet {
@@ -100,6 +133,39 @@ public:
     bool inCode() const { return inCode_; }
     int pixelSize() const { return inCode_ ? 0 : pixelSize_; }
     int pitch() const { return pitch_; }
+
+    int height() const { return height_; }
+
+    // A whole position as drawn in one palette: background, the unlit 8 and
+    // the character over it. Positions never overlap, so a cell whose width
+    // is its positions is just these tiles side by side.
+    const QImage& tile(char32_t c, quint32 back, quint32 unlit, quint32 lit)
+    {
+        Palette* pal = nullptr;
+        for (Palette& p : palettes_)
+            if (p.back == back && p.unlit == unlit && p.lit == lit)
+                pal = &p;
+        if (!pal) {
+            // The panel uses one palette and the options preview another; a
+            // short list that starts over bounds the memory of odd callers.
+            if (palettes_.size() >= 8)
+                palettes_.clear();
+            palettes_.push_back({back, unlit, lit, {}});
+            pal = &palettes_.back();
+        }
+        auto it = pal->tiles.find(c);
+        if (it == pal->tiles.end()) {
+            if (pal->tiles.size() >= 256)
+                pal->tiles.clear();
+            QImage t(pitch_, height_, QImage::Format_RGB32);
+            t.fill(rgbFromBgr(back));
+            blendMask(t, mask('8'), 0, rgbFromBgr(unlit));
+            if (c != ' ')
+                blendMask(t, mask(c), 0, rgbFromBgr(lit));
+            it = pal->tiles.insert(c, t);
+        }
+        return *it;
+    }
 
     const QImage& mask(char32_t c)
     {
@@ -199,6 +265,11 @@ private:
     int originX_ = 0;
     int baseline_ = 0;
     QHash<char32_t, QImage> masks_;
+    struct Palette {
+        quint32 back, unlit, lit;
+        QHash<char32_t, QImage> tiles;
+    };
+    std::vector<Palette> palettes_;
 };
 
 GlyphSet& glyphSet(const DegitLook& look)
@@ -217,36 +288,6 @@ GlyphSet& glyphSet(const DegitLook& look)
         slot = std::make_unique<GlyphSet>(norm);
     }
     return *slot;
-}
-
-void blendMask(QImage& surface, const QImage& mask, int x0, QRgb colour)
-{
-    if (mask.isNull())
-        return;
-    const int w = mask.width();
-    const int h = qMin(mask.height(), surface.height());
-    const int from = qMax(0, -x0);
-    const int to = qMin(w, surface.width() - x0);
-    if (from >= to)
-        return;
-    const int cr = qRed(colour), cg = qGreen(colour), cb = qBlue(colour);
-    for (int y = 0; y < h; ++y) {
-        const uchar* m = mask.constScanLine(y);
-        QRgb* d = reinterpret_cast<QRgb*>(surface.scanLine(y)) + x0;
-        for (int x = from; x < to; ++x) {
-            const int a = m[x];
-            if (a == 0)
-                continue;
-            if (a == 255) {
-                d[x] = colour;
-                continue;
-            }
-            const int na = 255 - a;
-            const QRgb o = d[x];
-            d[x] = qRgb((cr * a + qRed(o) * na + 127) / 255, (cg * a + qGreen(o) * na + 127) / 255,
-                        (cb * a + qBlue(o) * na + 127) / 255);
-        }
-    }
 }
 
 } // namespace
@@ -281,26 +322,54 @@ void DrawDegit(QImage& surface, const QString& shown, int keta, quint32 back, qu
 {
     if (surface.format() != QImage::Format_RGB32)
         surface = surface.convertToFormat(QImage::Format_RGB32);
-    surface.fill(rgbFromBgr(back));
-    if (keta <= 0 || surface.isNull())
+    if (keta <= 0 || surface.isNull()) {
+        surface.fill(rgbFromBgr(back));
         return;
+    }
     GlyphSet& glyphs = glyphSet(look);
     const int pitch = glyphs.pitch();
     // Positions past the right edge cannot show; a stored Keta far out of
     // range costs no more than a full row.
     const int positions = qMin(keta, surface.width() / pitch + 1);
+
+    QVarLengthArray<char32_t, 16> chars;
+    const QString cut = shown.right(positions);
+    for (qsizetype i = 0; i < cut.size(); ++i) {
+        const QChar ch = cut.at(i);
+        if (ch.isHighSurrogate() && i + 1 < cut.size() && cut.at(i + 1).isLowSurrogate()) {
+            chars.append(QChar::surrogateToUcs4(ch, cut.at(i + 1)));
+            ++i;
+        } else {
+            chars.append(ch.unicode());
+        }
+    }
+    const int count = static_cast<int>(qMin<qsizetype>(chars.size(), positions));
+
+    if (surface.width() == positions * pitch && surface.height() == glyphs.height()) {
+        uchar* bits = surface.bits();
+        const qsizetype stride = surface.bytesPerLine();
+        const size_t rowBytes = size_t(pitch) * sizeof(QRgb);
+        const int firstLit = positions - count;
+        for (int p = 0; p < positions; ++p) {
+            const char32_t c = p < firstLit ? char32_t(' ') : chars[p - firstLit];
+            const QImage& t = glyphs.tile(c, back, unlit, lit);
+            uchar* dst = bits + size_t(p) * rowBytes;
+            for (int y = 0; y < t.height(); ++y)
+                memcpy(dst + y * stride, t.constScanLine(y), rowBytes);
+        }
+        return;
+    }
+
+    surface.fill(rgbFromBgr(back));
     const QImage& eight = glyphs.mask('8');
     const QRgb unlitRgb = rgbFromBgr(unlit);
     for (int i = 0; i < positions; ++i)
         blendMask(surface, eight, i * pitch, unlitRgb);
-
-    const QList<uint> chars = shown.right(keta).toUcs4();
-    const int w = static_cast<int>(chars.size()) * pitch;
     const QRgb litRgb = rgbFromBgr(lit);
-    int x = surface.width() - w;
-    for (uint c : chars) {
+    int x = surface.width() - count * pitch;
+    for (int i = chars.size() - count; i < chars.size(); ++i) {
         if (x > -pitch)
-            blendMask(surface, glyphs.mask(c), x, litRgb);
+            blendMask(surface, glyphs.mask(chars[i]), x, litRgb);
         x += pitch;
     }
 }

@@ -97,6 +97,20 @@ TEST(DegitRender, LightsExactlyTheExpectedPositions)
     }
 }
 
+// A surface that is not exactly its positions is drawn glyph by glyph rather
+// than from whole-position tiles; both ways must give the same pixels.
+TEST(DegitRender, TiledAndBlendedDrawingAgree)
+{
+    for (const DegitLook& look : looks()) {
+        const DegitSizeClass cls = degitSizeClass(look.degitSize);
+        const QString shown = shownText(-123, {4, 0, 0, 0});
+        const QImage tiled = render(shown, 4, look);
+        QImage taller(cls.pitchPx() * 4, cls.heightPx() + 1, QImage::Format_RGB32);
+        DrawDegit(taller, shown, 4, kBack, kUnlit, kLit, look);
+        EXPECT_EQ(taller.copy(0, 0, tiled.width(), tiled.height()), tiled) << describe(look);
+    }
+}
+
 TEST(DegitRender, LitPixelsAreOnlyInLitPositions)
 {
     DegitLook look;

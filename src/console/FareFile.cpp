@@ -276,10 +276,7 @@ LoadResult LoadFareFile(FareTable& table, ConsoleState& state, const QString& fo
     table.ClearFareData();
     for (int k = 1; k <= parsed.count; ++k) {
         const FareRecord& rec = parsed.records[static_cast<size_t>(k - 1)];
-        table.SetFareData(k, 1, rec.name);
-        table.SetFareData(k, 2, int(rec.ticketNo));
-        for (int c = 3; c <= FareTable::kCellColumns; ++c)
-            table.SetFareData(k, c, int(rec.fares[static_cast<size_t>(c - 3)]));
+        table.SetFareRow(k, rec.name, rec.ticketNo, rec.fares);
     }
     state.StopCount = parsed.count;
     state.CurrentStop = static_cast<qint16>(sectionNo - 1);

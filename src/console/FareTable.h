@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QtGlobal>
 #include <array>
+#include <span>
 
 namespace velodna {
 
@@ -29,6 +30,9 @@ public:
     // bits. Returns false, changing nothing, when the row or column is out of
     // range or the value is not a number that fits.
     bool SetFareData(int row, int column, const QVariant& value);
+    // A whole row at once, as the loader fills it: the same result as
+    // SetFareData on columns 1..152, without a QVariant per cell.
+    bool SetFareRow(int row, const QString& stopName, qint16 ticketNo, std::span<const qint16, 150> fares);
     // r in 1..301; any other r gives a shared empty row.
     const FareRow& row(int r) const;
 

@@ -67,3 +67,22 @@ TEST(FareTable, OutOfRangeRowReadsEmpty)
     EXPECT_TRUE(t.row(302).StopName.isEmpty());
     EXPECT_TRUE(t.row(-5).StopName.isEmpty());
 }
+
+TEST(FareTable, SetFareRowMatchesCellByCell)
+{
+    std::array<qint16, 150> fares{};
+    for (size_t i = 0; i < fares.size(); ++i)
+        fares[i] = static_cast<qint16>(i % 2 ? -1 : 170 + int(i));
+    FareTable byRow, byCell;
+    ASSERT_TRUE(byRow.SetFareRow(301, QStringLiteral("北山台"), 28, fares));
+    ASSERT_TRUE(byCell.SetFareData(301, 1, QStringLiteral("北山台")));
+    ASSERT_TRUE(byCell.SetFareData(301, 2, 28));
+    for (int c = 3; c <= 152; ++c)
+        ASSERT_TRUE(byCell.SetFareData(301, c, int(fares[size_t(c - 3)])));
+    EXPECT_EQ(byRow.row(301).StopName, byCell.row(301).StopName);
+    EXPECT_EQ(byRow.row(301).TicketNo, byCell.row(301).TicketNo);
+    EXPECT_EQ(byRow.row(301).Fares, byCell.row(301).Fares);
+    EXPECT_EQ(byRow.row(301).Fares[0], 0);
+    EXPECT_FALSE(byRow.SetFareRow(302, QString(), 0, fares));
+    EXPECT_FALSE(byRow.SetFareRow(0, QString(), 0, fares));
+}

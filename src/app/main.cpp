@@ -1,10 +1,23 @@
+#include "app/Application.h"
+#include "common/AppInfo.h"
+#include "stopname/GlyphSource.h"
+
 #include <QApplication>
-#include <QWidget>
+#include <QMessageBox>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QWidget w;
-    w.show();
+    QApplication::setApplicationName(QString::fromLatin1(velodna::kAppTitle));
+    // The console's close box is the only way out of the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    velodna::Application velodnaApp;
+    velodnaApp.start();
+
+    const QString glyphWarning = velodna::glyphSourceWarning();
+    if (!glyphWarning.isEmpty())
+        QMessageBox::warning(nullptr, QString::fromLatin1(velodna::kAppTitle), glyphWarning);
+
     return app.exec();
 }

@@ -1,0 +1,128 @@
+#include "app/Application.h"
+
+#include "console/ui/frmCtl.h"
+#include "options/ui/frmOption.h"
+#include "panel/ui/Form1.h"
+#include "panel/ui/Z_Degit.h"
+#include "sound/AnnouncementTape.h"
+#include "sound/OpenJTalkEngine.h"
+#include "sound/SdlMediaBackend.h"
+#include "sound/SdlSpeechOutput.h"
+#include "sound/SoundChannels.h"
+#if __has_include("sound/ui/VoiceAdjustDialog.h")
+#include "sound/ui/VoiceAdjustDialog.h"
+#define VELODNA_HAVE_VOICE_DIALOG 1
+#endif
+#include "stopname/ui/ChimeiCtl_B.h"
+
+#include <QLabel>
+
+namespace velodna {
+
+Application::Application()
+    : media_(std::make_unique<SdlMediaBackend>()), channels_(std::make_unique<SoundChannels>(*media_)),
+      panel_(std::make_unique<Form1>())
+{
+}
+
+Application::~Application()
+{
+    // The tape reports to the console, so it goes first.
+    tape_.reset();
+    console_.reset();
+    options_.reset();
+}
+
+frmOption& Application::ensureOptions()
+{
+    if (!options_)
+        options_ = std::make_unique<frmOption>();
+    return *options_;
+}
+
+frmCtl& Application::ensureConsole()
+{
+    if (!console_) {
+        frmOption& options = ensureOptions();
+        console_ = std::make_unique<frmCtl>(panel_.get(), &options, channels_.get());
+        auto engine = std::make_unique<OpenJTalkEngine>(OpenJTalkEngine::Config{}, std::make_unique<SdlSpeechOutput>());
+        OpenJTalkEngine* enginePtr = engine.get();
+        tape_ = std::make_unique<AnnouncementTape>(
+            *channels_, [this]() -> const OptionSet& { return options_->options(); }, *console_, std::move(engine));
+#ifdef VELODNA_HAVE_VOICE_DIALOG
+        tape_->setAdjustDialogHook([this, enginePtr] {
+            VoiceAdjustDialog dialog(enginePtr, console_.get());
+            dialog.exec();
+        });
+#else
+        (void)enginePtr;
+#endif
+        console_->setTape(tape_.get());
+        console_->showOptionsModal = [this] {
+            const int r = options_->exec();
+            return r;
+        };
+        connect(options_.get(), &frmOption::okClicked, this, [this] { SetProp(); });
+        panel_->setConsole(console_.get());
+        console_->Form_Load();
+    }
+    return *console_;
+}
+
+void Application::SetDefaultProp()
+{
+    frmOption& options = ensureOptions();
+    OptionSet o = options.options();
+    o.Check1 = 1;
+    o.Command5 = {0x00FFFFFF, 0x00C0FFC0, 0x0080C0FF};
+    options.setOptions(o);
+    panel_->setPicture(panel_->imgRes(0));
+    panel_->imgRes(1) = panel_->imgRes(0);
+    panel_->imgRes(2) = panel_->imgRes(0);
+    SetProp();
+}
+
+void Application::SetProp()
+{
+    const OptionSet& o = ensureOptions().options();
+    for (int i = 1; i <= 70; ++i)
+        panel_->lblSeiriNum(i)->setVisible(o.Check1 != 0);
+    for (int i = 1; i <= 70; ++i) {
+        Z_Degit* cell = panel_->Degit(i);
+        cell->setBackColor(o.Command8[0]);
+        cell->setBaseForeColor(o.Command8[1]);
+        cell->setDegitForeColor(o.Command8[2]);
+    }
+    for (int i = 0; i < 2; ++i) {
+        Z_Degit* cell = panel_->TimeDegit(i);
+        cell->setBackColor(o.Command8[0]);
+        cell->setBaseForeColor(o.Command8[1]);
+        cell->setDegitForeColor(o.Command8[2]);
+    }
+    ChimeiCtl_B* name = panel_->ChimeiCtl();
+    name->setBackColor(o.Command9[0]);
+    name->setForeColor(o.Command9[1]);
+    name->setFontMode(o.Combo3);
+    name->setFontBold(o.Check4 == 1);
+    frmCtl& console = ensureConsole();
+    console.Option4_Click(console.backlightIndex());
+}
+
+void Application::start()
+{
+    StartupHooks hooks;
+    hooks.setDefaultProp = [this] { SetDefaultProp(); };
+    hooks.createOptions = [this] { ensureOptions(); };
+    hooks.showConsole = [this]() -> QWidget* {
+        frmCtl& console = ensureConsole();
+        console.show();
+        console.raise();
+        return &console;
+    };
+    hooks.loadIni = [] {};
+    panel_->setStartupHooks(std::move(hooks));
+    panel_->Form_Load();
+    panel_->show();
+}
+
+} // namespace velodna

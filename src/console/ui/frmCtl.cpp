@@ -1,0 +1,743 @@
+#include "console/ui/frmCtl.h"
+
+#include "common/AppInfo.h"
+#include "common/Clock.h"
+#include "common/FailureCode.h"
+#include "common/Units.h"
+#include "console/DisplayUpdate.h"
+#include "console/FareFile.h"
+#include "options/OptionSet.h"
+#include "options/ui/frmOption.h"
+#include "panel/ui/Form1.h"
+#include "panel/ui/Z_Degit.h"
+#include "reslib/Cp932.h"
+#include "reslib/ui/QVP4Res.h"
+#include "sound/SoundPlayer.h"
+#include "stopname/ui/ChimeiCtl_B.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QImageReader>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace velodna {
+
+namespace {
+
+constexpr int kNarrowWidthTwips = 5385;
+constexpr int kWideWidthTwips = 9000;
+constexpr int kClientHeightPx = 176;
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(twipsToPx(left), twipsToPx(top), twipsToPx(width), twipsToPx(height));
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& caption, const QRect& r, const QString& style)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setGeometry(r);
+    b->setAccessibleName(caption);
+    b->setFocusPolicy(Qt::NoFocus);
+    if (!style.isEmpty())
+        b->setStyleSheet(style);
+    return b;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& caption, const QRect& r, const QString& style = QString())
+{
+    auto* l = new QLabel(caption, parent);
+    l->setGeometry(r);
+    l->setAccessibleName(caption);
+    if (!style.isEmpty())
+        l->setStyleSheet(style);
+    return l;
+}
+
+const QString kYellowButton = QStringLiteral(
+    "QPushButton{background:#f0e040;color:black;border:1px solid #806000;border-radius:3px;}"
+    "QPushButton:pressed{background:#c0b020;}QPushButton:disabled{background:#807840;color:#404040;}");
+const QString kGreyKey = QStringLiteral(
+    "QPushButton{background:#d4d4d4;color:black;border:1px solid #606060;font-weight:bold;font-size:15px;}"
+    "QPushButton:pressed{background:#a0a0a0;}");
+const QString kYellowKey = QStringLiteral(
+    "QPushButton{background:#f0e040;color:black;border:1px solid #806000;font-size:10px;}"
+    "QPushButton:pressed{background:#c0b020;}");
+const QString kGreenButton = QStringLiteral(
+    "QPushButton{background:#40b040;color:white;border:1px solid #205020;border-radius:3px;font-weight:bold;}"
+    "QPushButton:pressed{background:#308030;}QPushButton:disabled{background:#406040;color:#a0a0a0;}");
+const QString kPlainButton = QStringLiteral(
+    "QPushButton{background:#e0e0e0;color:black;border:1px solid #707070;border-radius:2px;}"
+    "QPushButton:checked{background:#a0a0a0;}QPushButton:pressed{background:#b0b0b0;}"
+    "QPushButton:disabled{color:#808080;}");
+const QString kFrameStyle = QStringLiteral(
+    "QGroupBox{color:white;border:1px solid #808080;margin-top:6px;font-size:10px;}"
+    "QGroupBox::title{subcontrol-origin:margin;left:4px;padding:0 2px;}");
+
+// Part of the picture-load failure message for each failure code.
+QString pictureFailureText(int code)
+{
+    switch (code) {
+    case kOutOfMemory:
+    case kOutOfStack:
+    case kInternalError:
+        return QStringLiteral("　内部的なエラーです。Zelvankoへ報告してください。エラー場所：frmCtl.Option4_Click()");
+    case kFileNotFound:
+    case kPathFileAccessError:
+    case kPathNotFound:
+        return QStringLiteral("　画像ファイルが見つからないか、指定している場所が不正です。");
+    case kDeviceIoError:
+    case kDeviceUnavailable:
+        return QStringLiteral("　デバイスエラーもしくは準備が出来ていません。");
+    case kInvalidPicture:
+        return QStringLiteral("　指定した画像の内容が不正です。この部分では扱えません。");
+    default:
+        return QString();
+    }
+}
+
+QString joinedSelections(const QListWidget* const* lists, int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        const QListWidgetItem* item = lists[i]->currentItem();
+        if (item && item->isSelected())
+            text += item->text();
+    }
+    return text;
+}
+
+} // namespace
+
+void EntryPanel::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (childAt(e->position().toPoint()) == nullptr)
+        emit backgroundDoubleClicked();
+    QFrame::mouseDoubleClickEvent(e);
+}
+
+frmCtl::frmCtl(Form1* panel, frmOption* options, SoundPlayer* sound, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      panel_(panel), options_(options), sound_(sound)
+{
+    showMessage = [this](const QString& text) {
+        QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kAppTitle), text, QMessageBox::Ok, this);
+        box.exec();
+    };
+    showCritical = [this](const QString& title, const QString& text) {
+        QMessageBox::critical(this, title, text);
+    };
+    confirmClose = [this] {
+        return QMessageBox::question(this, QStringLiteral("Velodnaの終了確認"), QStringLiteral("Velodnaを終了しますか？"),
+                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    onShutdown = [] { QApplication::quit(); };
+    showOptionsModal = [this] { return options_ ? options_->exec() : 0; };
+
+    CreateWidgets();
+    ConnectWidgets();
+}
+
+frmCtl::~frmCtl()
+{
+    for (QRegion*& r : keyShapes_) {
+        delete r;
+        r = nullptr;
+    }
+}
+
+const OptionSet& frmCtl::options() const
+{
+    static const OptionSet defaults;
+    return options_ ? options_->options() : defaults;
+}
+
+void frmCtl::CreateWidgets()
+{
+    setWindowTitle(QStringLiteral("集中操作盤"));
+    setAccessibleName(QStringLiteral("集中操作盤"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    pal.setColor(QPalette::WindowText, Qt::white);
+    setPalette(pal);
+    setFixedSize(twipsToPx(kNarrowWidthTwips), kClientHeightPx);
+
+    // Entry panels: the list panel and the keypad panel share one place.
+    for (int i = 0; i < 2; ++i) {
+        Frame1[i] = new EntryPanel(this);
+        Frame1[i]->setGeometry(twipsRect(30, 0, 1995, 2565));
+        Frame1[i]->setFrameShape(QFrame::Box);
+        Frame1[i]->setAutoFillBackground(true);
+        QPalette fp = Frame1[i]->palette();
+        fp.setColor(QPalette::Window, QColor(0x30, 0x30, 0x38));
+        fp.setColor(QPalette::WindowText, Qt::white);
+        Frame1[i]->setPalette(fp);
+    }
+    Frame1[0]->setAccessibleName(QStringLiteral("系統設定"));
+    Frame1[1]->setAccessibleName(QStringLiteral("テンキー"));
+
+    // List panel.
+    makeLabel(Frame1[0], QStringLiteral("系統設定"), QRect(4, 2, 120, 14), QStringLiteral("color:white;font-size:10px;"));
+    makeLabel(Frame1[0], QStringLiteral("系　統"), QRect(18, 16, 60, 14), QStringLiteral("color:#ffe040;font-size:10px;"));
+    makeLabel(Frame1[0], QStringLiteral("区間"), QRect(88, 16, 40, 14), QStringLiteral("color:#ffe040;font-size:10px;"));
+    const QString listStyle = QStringLiteral(
+        "QListWidget{background:white;color:black;font-size:10px;border:1px solid #808080;}"
+        "QListWidget::item{padding:0px;}QListWidget::item:selected{background:#2050c0;color:white;}");
+    auto fillDigits = [&](QListWidget* w, int x, const QString& name) {
+        for (int d = 0; d <= 9; ++d)
+            w->addItem(QString::number(d));
+        w->setGeometry(x, 32, 14, 114);
+        w->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        w->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        w->setStyleSheet(listStyle);
+        w->setCurrentRow(-1);
+        w->clearSelection();
+        w->setAccessibleName(name);
+        w->setFocusPolicy(Qt::NoFocus);
+    };
+    for (int i = 0; i < 5; ++i) {
+        List2[i] = new QListWidget(Frame1[0]);
+        fillDigits(List2[i], 4 + i * 15, QStringLiteral("系統 %1桁目").arg(i + 1));
+    }
+    for (int i = 0; i < 3; ++i) {
+        List3[i] = new QListWidget(Frame1[0]);
+        fillDigits(List3[i], 84 + i * 15, QStringLiteral("区間 %1桁目").arg(i + 1));
+    }
+    Command1[0] = makeButton(Frame1[0], QStringLiteral("リセット"), QRect(4, 150, 124, 20), kYellowButton);
+
+    // Keypad panel: digits 7 8 9 / 4 5 6 / 1 2 3 / 0, then 系統 and 区間.
+    const QString displayStyle = QStringLiteral(
+        "QLabel{background:#102010;color:#60ff60;border:1px solid #608060;font-family:monospace;font-size:14px;"
+        "padding-right:2px;}");
+    Label2[0] = makeLabel(Frame1[1], QString(), QRect(4, 6, 62, 22), displayStyle);
+    Label2[1] = makeLabel(Frame1[1], QStringLiteral("-"), QRect(66, 6, 10, 22), QStringLiteral("color:white;font-size:14px;"));
+    Label2[2] = makeLabel(Frame1[1], QString(), QRect(76, 6, 52, 22), displayStyle);
+    Label2[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label2[1]->setAlignment(Qt::AlignCenter);
+    Label2[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label2[0]->setAccessibleName(QStringLiteral("系統番号"));
+    Label2[2]->setAccessibleName(QStringLiteral("区間番号"));
+    const int colX[3] = {4, 36, 68};
+    const int rowY[4] = {34, 62, 90, 118};
+    for (int d = 1; d <= 9; ++d) {
+        const int row = 2 - (d - 1) / 3;
+        const int col = (d - 1) % 3;
+        CommandButton1[d] = makeButton(Frame1[1], QString::number(d), QRect(colX[col], rowY[row], 30, 26), kGreyKey);
+    }
+    CommandButton1[0] = makeButton(Frame1[1], QStringLiteral("0"), QRect(colX[0], rowY[3], 30, 27), kGreyKey);
+    CommandButton1[10] = makeButton(Frame1[1], QStringLiteral("系統"), QRect(colX[1], rowY[3], 30, 26), kYellowKey);
+    CommandButton1[11] = makeButton(Frame1[1], QStringLiteral("区間"), QRect(colX[2], rowY[3], 30, 26), kYellowKey);
+    Command1[1] = makeButton(Frame1[1], QStringLiteral("リ\nセ\nッ\nト"), QRect(100, 34, 28, 111), kYellowButton);
+    Command1[1]->setAccessibleName(QStringLiteral("リセット"));
+    Frame1[1]->raise(); // the keypad is in front at the very first start
+
+    Check1 = makeButton(this, QStringLiteral("表示消去"), twipsRect(2130, 75, 1275, 375), kPlainButton);
+    Check1->setCheckable(true);
+    Check1->setEnabled(false);
+    Command2[0] = makeButton(this, QStringLiteral("データ\n戻し"), twipsRect(2070, 495, 645, 750), kYellowButton);
+    Command2[1] = makeButton(this, QStringLiteral("データ\n送り"), twipsRect(2730, 495, 690, 750), kYellowButton);
+    Command2[0]->setAccessibleName(QStringLiteral("データ戻し"));
+    Command2[1]->setAccessibleName(QStringLiteral("データ送り"));
+    Command2[0]->setEnabled(false);
+    Command2[1]->setEnabled(false);
+
+    grpZ_Tape = new QGroupBox(QStringLiteral("音合使用不可"), this);
+    grpZ_Tape->setGeometry(twipsRect(2085, 1260, 1290, 1275));
+    grpZ_Tape->setStyleSheet(QStringLiteral(
+        "QGroupBox{background:#707070;color:#ffff00;border:1px solid #a0a0a0;margin-top:6px;font-size:10px;}"
+        "QGroupBox::title{subcontrol-origin:margin;left:3px;padding:0 1px;}"));
+    grpZ_Tape->setAccessibleName(QStringLiteral("音合使用不可"));
+    grpZ_Tape->setEnabled(false);
+    cmdTapeBack = makeButton(grpZ_Tape, QStringLiteral("戻し"), twipsRect(75, 225, 585, 690), kGreenButton);
+    cmdTapeNext = makeButton(grpZ_Tape, QStringLiteral("送り"), twipsRect(660, 225, 570, 690), kGreenButton);
+    cmdTapeStop = makeButton(grpZ_Tape, QStringLiteral("■"), twipsRect(75, 930, 585, 300), kPlainButton);
+    cmdTapeSet = makeButton(grpZ_Tape, QStringLiteral("調整"), twipsRect(660, 930, 570, 300),
+                            kPlainButton + QStringLiteral("QPushButton{font-size:10px;}"));
+    for (QPushButton* b : {cmdTapeBack, cmdTapeNext, cmdTapeStop, cmdTapeSet})
+        b->setEnabled(false);
+
+    Frame2 = new QGroupBox(QStringLiteral("バックライト"), this);
+    Frame2->setGeometry(twipsRect(3465, 60, 1695, 720));
+    Frame2->setStyleSheet(kFrameStyle);
+    Frame2->setAccessibleName(QStringLiteral("バックライト"));
+    const char* lightColours[3] = {"black", "#d00000", "#0000d0"};
+    const QString lightCaptions[3] = {QStringLiteral("OFF"), QStringLiteral("ON1"), QStringLiteral("ON2")};
+    for (int i = 0; i < 3; ++i) {
+        Option4[i] = makeButton(Frame2, lightCaptions[i], QRect(4 + i * 36, 16, 35, 27),
+                                kPlainButton + QStringLiteral("QPushButton{color:%1;font-weight:bold;}")
+                                                   .arg(QLatin1String(lightColours[i])));
+        Option4[i]->setCheckable(true);
+        Option4[i]->setAutoExclusive(true);
+    }
+    Option4[0]->setChecked(true);
+
+    Frame6 = new QFrame(this);
+    Frame6->setGeometry(twipsRect(3450, 780, 1725, 1410));
+    Frame6->setFrameShape(QFrame::Box);
+    Frame6->setStyleSheet(QStringLiteral("QFrame{color:#808080;} QLabel{color:white;font-size:10px;border:none;}"
+                                         "QCheckBox{color:white;font-size:11px;}"));
+    Frame6->setAccessibleName(QStringLiteral("停名スクロール"));
+    Label3[0] = makeLabel(Frame6, QStringLiteral("ｽｸﾛｰﾙ速度"), QRect(4, 4, 66, 13));
+    Label1[0] = makeLabel(Frame6, QStringLiteral("1"), QRect(70, 4, 40, 13));
+    Label3[1] = makeLabel(Frame6, QStringLiteral("ｽｸﾛｰﾙ間隔"), QRect(4, 38, 66, 13));
+    Label1[1] = makeLabel(Frame6, QStringLiteral("0"), QRect(70, 38, 40, 13));
+    Label1[0]->setAccessibleName(QStringLiteral("スクロール速度の値"));
+    Label1[1]->setAccessibleName(QStringLiteral("スクロール間隔の値"));
+    for (int i = 0; i < 2; ++i) {
+        HScroll1[i] = new QScrollBar(Qt::Horizontal, Frame6);
+        HScroll1[i]->setGeometry(4, i == 0 ? 18 : 52, 106, 14);
+        // Larger values sit at the left end, as on the unit's console.
+        HScroll1[i]->setInvertedAppearance(true);
+        HScroll1[i]->setInvertedControls(true);
+    }
+    HScroll1[0]->setRange(1, 2000);
+    HScroll1[0]->setValue(1);
+    HScroll1[0]->setAccessibleName(QStringLiteral("ｽｸﾛｰﾙ速度"));
+    HScroll1[1]->setRange(0, 3000);
+    HScroll1[1]->setValue(0);
+    HScroll1[1]->setSingleStep(10);
+    HScroll1[1]->setPageStep(100);
+    HScroll1[1]->setAccessibleName(QStringLiteral("ｽｸﾛｰﾙ間隔"));
+    Check2 = new QCheckBox(QStringLiteral("深夜料金"), Frame6);
+    Check2->setGeometry(twipsRect(105, 1125, 1515, 270));
+    Check2->setAccessibleName(QStringLiteral("深夜料金"));
+    Check2->setFocusPolicy(Qt::NoFocus);
+
+    Command4 = makeButton(this, QStringLiteral("設定..."), twipsRect(3450, 2250, 840, 300), kPlainButton);
+    Command8 = makeButton(this, QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), twipsRect(4290, 2250, 870, 300), kPlainButton);
+    Check4 = makeButton(this, QStringLiteral(">>"), twipsRect(4935, 45, 330, 300), kPlainButton);
+    Check4->setCheckable(true);
+    Check4->setToolTip(QStringLiteral("整理券プレビューを開きます"));
+    Check4->raise();
+
+    Label4 = makeLabel(this, QStringLiteral("整理券プレビュー"), QRect(twipsToPx(5370), twipsToPx(135), 200, 14),
+                       QStringLiteral("color:white;font-size:11px;"));
+    picSeirikenPrev = new QLabel(this);
+    picSeirikenPrev->setGeometry(twipsRect(5415, 390, 3300, 1395));
+    picSeirikenPrev->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    picSeirikenPrev->setAccessibleName(QStringLiteral("整理券プレビュー"));
+    picSeirikenPrev->setContextMenuPolicy(Qt::NoContextMenu);
+    clearPreview();
+    Combo1 = new QComboBox(this);
+    Combo1->setGeometry(twipsRect(5430, 2160, 3000, 300));
+    Combo1->setAccessibleName(QStringLiteral("社名"));
+
+    MnuHide = new QMenu(this);
+    QAction* copy = MnuHide->addAction(QStringLiteral("コピー(&C)"));
+    connect(copy, &QAction::triggered, this, &frmCtl::MnuHideCopy_Click);
+}
+
+void frmCtl::ConnectWidgets()
+{
+    for (int i = 0; i < 12; ++i)
+        connect(CommandButton1[i], &QPushButton::clicked, this, [this, i] { CommandButton1_Click(i); });
+    for (int i = 0; i < 5; ++i)
+        connect(List2[i], &QListWidget::itemClicked, this, [this, i] { List2_Click(i); });
+    for (int i = 0; i < 3; ++i)
+        connect(List3[i], &QListWidget::itemClicked, this, [this, i] { List3_Click(i); });
+    for (int i = 0; i < 2; ++i) {
+        connect(Frame1[i], &EntryPanel::backgroundDoubleClicked, this, [this, i] { Frame1_DblClick(i); });
+        connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
+        connect(Command2[i], &QPushButton::clicked, this, [this, i] { Command2_Click(i); });
+        connect(HScroll1[i], &QScrollBar::valueChanged, this, [this, i] { HScroll1_Change(i); });
+    }
+    connect(Check1, &QPushButton::clicked, this, &frmCtl::Check1_Click);
+    for (int i = 0; i < 3; ++i)
+        connect(Option4[i], &QPushButton::clicked, this, [this, i] { Option4_Click(i); });
+    connect(Check4, &QPushButton::clicked, this, &frmCtl::Check4_Click);
+    connect(Command4, &QPushButton::clicked, this, &frmCtl::Command4_Click);
+    connect(Command8, &QPushButton::clicked, this, &frmCtl::Command8_Click);
+    connect(cmdTapeNext, &QPushButton::clicked, this, &frmCtl::cmdTapeNext_Click);
+    connect(cmdTapeBack, &QPushButton::clicked, this, &frmCtl::cmdTapeBack_Click);
+    connect(cmdTapeStop, &QPushButton::clicked, this, &frmCtl::cmdTapeStop_Click);
+    connect(cmdTapeSet, &QPushButton::clicked, this, &frmCtl::cmdTapeSet_Click);
+    picSeirikenPrev->installEventFilter(this);
+}
+
+void frmCtl::Form_Load()
+{
+    if (panel_)
+        panel_->setWindowTitle(QStringLiteral("Velodna - 型番:") + exeBaseName());
+    // Rounded key shapes trim the keys' square edges.
+    for (int i = 0; i < 12; ++i) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(2, 2, 26, 23), 1, 1);
+        keyShapes_[i] = new QRegion(path.toFillPolygon().toPolygon());
+        CommandButton1[i]->setMask(*keyShapes_[i]);
+    }
+    if (tape_)
+        tape_->StartVoiceEngine();
+}
+
+void frmCtl::play(const QString& path, const char* channel, qint16 synchronous)
+{
+    if (sound_)
+        sound_->PlayOnChannel(path, QString::fromLatin1(channel), synchronous, 0);
+}
+
+void frmCtl::CommandButton1_Click(int i)
+{
+    play(options().txtSelectSound[1], "S1", 0);
+    if (i >= 0 && i <= 9) {
+        const bool route = state_.EntryTarget == EntryTargetKind::Route;
+        QLabel* target = route ? Label2[0] : Label2[2];
+        if (target->text().size() >= (route ? 5 : 3))
+            return;
+        target->setText(target->text() + QString::number(i));
+        target->setAccessibleName((route ? QStringLiteral("系統番号 ") : QStringLiteral("区間番号 ")) + target->text());
+    } else if (i == 10) {
+        state_.EntryTarget = EntryTargetKind::Route;
+        Label2[0]->clear();
+    } else if (i == 11) {
+        state_.EntryTarget = EntryTargetKind::Section;
+        Label2[2]->clear();
+    }
+}
+
+void frmCtl::List2_Click(int) { play(options().txtSelectSound[1], "S1", 0); }
+
+void frmCtl::List3_Click(int) { play(options().txtSelectSound[0], "S1", 0); }
+
+void frmCtl::Frame1_DblClick(int i)
+{
+    if (i < 0 || i > 1)
+        return;
+    state_.PanelChoice = static_cast<qint16>(i);
+    Frame1[i]->lower();
+}
+
+void frmCtl::Command1_Click(int i)
+{
+    const OptionSet& o = options();
+    const QString fareFolder = o.Text2[0];
+    const QString tapeFolder = o.Text2[1];
+    play(o.txtSelectSound[0], "S1", 0);
+
+    QString sectionText;
+    if (i == 1) {
+        state_.RouteText = Label2[0]->text();
+        sectionText = Label2[2]->text();
+    } else {
+        state_.RouteText = joinedSelections(List2.data(), 5);
+        sectionText = joinedSelections(List3.data(), 3);
+    }
+    state_.SectionNo = sectionNumberFromText(sectionText);
+    const QString routeDecimal = routeDecimalText(state_.RouteText);
+
+    if (tape_)
+        tape_->LoadTape(tapeFolder, routeDecimal);
+
+    QString failure;
+    const LoadResult result = LoadFareFile(table_, state_, fareFolder, routeDecimal, state_.SectionNo);
+    if (result.outcome != LoadOutcome::Loaded) {
+        showMessage(loadOutcomeMessage(result));
+        return;
+    }
+
+    if (panel_) {
+        panel_->ChimeiCtl()->SetChimei(QStringLiteral("系統選別中"));
+        for (int c = 1; c <= 70; ++c)
+            panel_->Degit(c)->ResetDegit(true);
+    }
+    // The lamp test is painted, then held while input waits in the queue.
+    QCoreApplication::processEvents();
+    clock().waitExcludingInput(3000);
+    if (panel_) {
+        for (int c = 1; c <= 70; ++c)
+            panel_->Degit(c)->setValue(QVariant::fromValue<qint16>(0));
+    }
+    Command2[0]->setEnabled(true);
+    Command2[1]->setEnabled(true);
+    Check1->setEnabled(true);
+    state_.RouteSetDate = routeSetDateText(o, clock().currentDateTime());
+    if (!DispData(state_.CurrentStop + 1, &failure))
+        showMessage(failure);
+}
+
+void frmCtl::Command2_Click(int i)
+{
+    if (!stepCurrentStop(state_, i == 1))
+        return;
+    const StepSound s = chooseStepSound(table_, state_.CurrentStop + 1, options());
+    if (!s.path.isEmpty())
+        play(s.path, "S2", s.synchronous);
+    QString failure;
+    if (!DispData(state_.CurrentStop + 1, &failure))
+        showMessage(failure);
+}
+
+bool frmCtl::DispData(int n, QString* failure)
+{
+    const OptionSet& o = options();
+    const QDateTime now = clock().currentDateTime();
+    const DisplayPlan plan = planDispData(n, table_, state_, o, Check2->isChecked(), now);
+    if (panel_) {
+        for (const CellWrite& w : plan.writes)
+            if (Z_Degit* cell = panel_->Degit(w.cell))
+                cell->setValue(w.value);
+    }
+    if (plan.overflow) {
+        if (failure)
+            *failure = fareOverflowMessage(*plan.overflow);
+        return false;
+    }
+
+    clearPreview();
+    if (o.chkUseSeiriPrev) {
+        QV4_DrawSeiriken(o.txtSeiriPlgDir, &preview_, toCp932(plan.stopName), toCp932(plan.dateText),
+                         toCp932(plan.timeText), plan.routeNumber, plan.ticketNo, plan.row,
+                         static_cast<qint32>(Combo1->currentIndex()));
+        picSeirikenPrev->setPixmap(QPixmap::fromImage(preview_));
+    }
+    // Queued clicks wait until this stop is fully shown, so a step cannot
+    // land between the fares and the name of another stop.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (panel_)
+        panel_->ChimeiCtl()->SetChimei(plan.stopName);
+    return true;
+}
+
+void frmCtl::clearPreview()
+{
+    const QSize size = picSeirikenPrev->size();
+    if (preview_.size() != size)
+        preview_ = QImage(size, QImage::Format_RGB32);
+    preview_.fill(Qt::white);
+    picSeirikenPrev->setPixmap(QPixmap::fromImage(preview_));
+}
+
+void frmCtl::Check1_Click()
+{
+    const bool on = Check1->isChecked();
+    displayCleared_ = on;
+    if (on) {
+        if (panel_) {
+            panel_->ChimeiCtl()->SetChimei(QString());
+            for (int c = 1; c <= 70; ++c)
+                panel_->Degit(c)->ResetDegit(false);
+            panel_->Timer1()->stop();
+            panel_->TimeDegit(0)->setValue(QString());
+            panel_->TimeDegit(1)->setValue(QString());
+        }
+        for (QWidget* w : {static_cast<QWidget*>(Frame1[0]), static_cast<QWidget*>(Frame1[1]),
+                           static_cast<QWidget*>(Command2[0]), static_cast<QWidget*>(Command2[1]),
+                           static_cast<QWidget*>(grpZ_Tape), static_cast<QWidget*>(Frame6)})
+            w->setEnabled(false);
+    } else {
+        for (QWidget* w : {static_cast<QWidget*>(Frame1[0]), static_cast<QWidget*>(Frame1[1]),
+                           static_cast<QWidget*>(Command2[0]), static_cast<QWidget*>(Command2[1]),
+                           static_cast<QWidget*>(Frame6)})
+            w->setEnabled(true);
+        if (panel_ && panel_->TimeDegit(0)->isVisible())
+            panel_->Timer1()->start();
+        grpZ_Tape->setEnabled(tape_ && tape_->VoiceAvailable() != 0);
+        QString failure;
+        if (!DispData(state_.CurrentStop + 1, &failure))
+            showMessage(failure);
+    }
+}
+
+int frmCtl::backlightIndex() const
+{
+    if (Option4[0]->isChecked())
+        return 0;
+    if (Option4[1]->isChecked())
+        return 1;
+    return 2;
+}
+
+void frmCtl::Option4_Click(int i)
+{
+    if (i < 0 || i > 2 || !panel_)
+        return;
+    if (!Option4[i]->isChecked())
+        Option4[i]->setChecked(true);
+    const OptionSet& o = options();
+    const Colour colour = o.Command5[i];
+    static const int userPanelOption[3] = {6, 2, 5};
+    if (o.Option3[1] && o.Option3[userPanelOption[i]]) {
+        const QString path = o.txtSelectPanel[i];
+        if (QFileInfo(path).isFile()) {
+            QImageReader reader(path);
+            const QImage picture = reader.read();
+            if (picture.isNull()) {
+                const int code = reader.error() == QImageReader::FileNotFoundError ? kFileNotFound
+                                 : reader.error() == QImageReader::DeviceError     ? kDeviceIoError
+                                                                                   : kInvalidPicture;
+                showCritical(QStringLiteral("エラー"), QStringLiteral("エラーです。\r\n\r\nエラーコード：") +
+                                                          QString::number(code) + pictureFailureText(code));
+            } else {
+                panel_->setPicture(picture);
+            }
+        }
+    } else {
+        panel_->setPicture(panel_->imgRes(i));
+    }
+    const QColor c(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                   static_cast<int>((colour >> 16) & 0xFF));
+    for (int k = 1; k <= 70; ++k) {
+        QLabel* l = panel_->lblSeiriNum(k);
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, c);
+        l->setPalette(p);
+    }
+}
+
+void frmCtl::HScroll1_Change(int i)
+{
+    Label1[i]->setText(QString::number(HScroll1[i]->value()));
+    if (panel_) {
+        panel_->ChimeiCtl()->setSpeed(static_cast<qint16>(HScroll1[0]->value()));
+        panel_->ChimeiCtl()->setScrollStartWait(HScroll1[1]->value());
+    }
+}
+
+void frmCtl::Check4_Click()
+{
+    if (Check4->isChecked()) {
+        setFixedWidth(twipsToPx(kWideWidthTwips));
+        Check4->setText(QStringLiteral("<<"));
+        Check4->setToolTip(QStringLiteral("整理券プレビューを隠します"));
+    } else {
+        setFixedWidth(twipsToPx(kNarrowWidthTwips));
+        Check4->setText(QStringLiteral(">>"));
+        Check4->setToolTip(QStringLiteral("整理券プレビューを開きます"));
+    }
+    Check4->setAccessibleName(Check4->text());
+}
+
+void frmCtl::Command4_Click()
+{
+    if (panel_)
+        panel_->setEnabled(false);
+    setEnabled(false);
+    showOptionsModal();
+    if (panel_)
+        panel_->setEnabled(true);
+    setEnabled(true);
+    if (panel_) {
+        panel_->ChimeiCtl()->SetChimei(QString());
+        panel_->ChimeiCtl()->SetChimei(table_.row(state_.CurrentStop + 1).StopName);
+    }
+}
+
+void frmCtl::Command8_Click()
+{
+    const QString text = QStringLiteral("型番：") + exeBaseName() + QStringLiteral("\r\nバージョン：") +
+                         QStringLiteral("%1.%2.%3").arg(VELODNA_VERSION_MAJOR).arg(VELODNA_VERSION_MINOR).arg(VELODNA_VERSION_PATCH) +
+                         QStringLiteral("\r\n");
+    if (panel_)
+        panel_->setEnabled(false);
+    Call_dlg110(this, 1, text);
+    if (panel_)
+        panel_->setEnabled(true);
+}
+
+void frmCtl::cmdTapeNext_Click()
+{
+    if (!tape_)
+        return;
+    tape_->TapeForward();
+    if (tape_->GetStepFlag(tape_->GetTapePosition()) == 1)
+        Command2_Click(1);
+}
+
+void frmCtl::cmdTapeBack_Click()
+{
+    if (!tape_)
+        return;
+    tape_->TapeBack();
+    if (tape_->GetStepFlag(tape_->GetTapePosition()) == 1)
+        Command2_Click(0);
+}
+
+void frmCtl::cmdTapeStop_Click()
+{
+    if (tape_)
+        tape_->StopSpeech();
+}
+
+void frmCtl::cmdTapeSet_Click()
+{
+    if (tape_)
+        tape_->AdjustVoice();
+}
+
+void frmCtl::MnuHideCopy_Click()
+{
+    QClipboard* cb = QGuiApplication::clipboard();
+    cb->clear();
+    cb->setImage(preview_);
+}
+
+bool frmCtl::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == picSeirikenPrev && e->type() == QEvent::MouseButtonPress) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (me->button() == Qt::RightButton) {
+            MnuHide->popup(me->globalPosition().toPoint());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void frmCtl::setTapeGroupEnabled(bool on) { grpZ_Tape->setEnabled(on); }
+
+void frmCtl::setTapeGroupCaption(const QString& caption)
+{
+    grpZ_Tape->setTitle(caption);
+    grpZ_Tape->setAccessibleName(caption);
+}
+
+void frmCtl::setTapeButtonsEnabled(bool on)
+{
+    for (QPushButton* b : {cmdTapeNext, cmdTapeBack, cmdTapeStop, cmdTapeSet})
+        b->setEnabled(on);
+}
+
+void frmCtl::closeEvent(QCloseEvent* e)
+{
+    if (!confirmClose()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    shutdown();
+}
+
+void frmCtl::shutdown()
+{
+    if (panel_) {
+        panel_->ChimeiCtl()->SetChimei(QString());
+        panel_->DeleteRgn();
+    }
+    for (int i = 0; i < 12; ++i) {
+        CommandButton1[i]->clearMask();
+        delete keyShapes_[i];
+        keyShapes_[i] = nullptr;
+    }
+    if (sound_)
+        sound_->CloseAllChannels();
+    if (tape_)
+        tape_->ReleaseVoiceEngine();
+    if (onShutdown)
+        onShutdown();
+}
+
+} // namespace velodna

@@ -1,0 +1,152 @@
+#pragma once
+// The operator console: route and section entry, stepping, display clear,
+// backlight, the announcement tape buttons, the scroll sliders and the ticket
+// preview pane.
+#include "console/ConsoleState.h"
+#include "console/FareTable.h"
+#include "sound/AnnouncementTape.h"
+
+#include <QFrame>
+#include <QImage>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+namespace velodna {
+
+class Form1;
+class frmOption;
+class SoundPlayer;
+struct OptionSet;
+
+// A frame that reports a double-click on its own background.
+class EntryPanel : public QFrame {
+    Q_OBJECT
+public:
+    using QFrame::QFrame;
+signals:
+    void backgroundDoubleClicked();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+};
+
+class frmCtl : public QWidget, public TapeView {
+    Q_OBJECT
+public:
+    frmCtl(Form1* panel, frmOption* options, SoundPlayer* sound, QWidget* parent = nullptr);
+    ~frmCtl() override;
+
+    // The tape is created after the console because it reports to it.
+    void setTape(AnnouncementTape* tape) { tape_ = tape; }
+
+    // Console load: panel title, key shapes, voice engine.
+    void Form_Load();
+
+    // Operations, named after the controls whose events run them.
+    void CommandButton1_Click(int i);
+    void List2_Click(int i);
+    void List3_Click(int i);
+    void Frame1_DblClick(int i);
+    void Command1_Click(int i);
+    void Command2_Click(int i);
+    void Check1_Click();
+    void Option4_Click(int i);
+    void HScroll1_Change(int i);
+    void Check4_Click();
+    void Command4_Click();
+    void Command8_Click();
+    void cmdTapeNext_Click();
+    void cmdTapeBack_Click();
+    void cmdTapeStop_Click();
+    void cmdTapeSet_Click();
+    void MnuHideCopy_Click();
+    // Writes fare-table row n to the panel; false when the update failed
+    // (its message has been shown).
+    bool DispData(int n, QString* failure = nullptr);
+
+    // Index of the selected backlight button (0 OFF, 1 ON1, 2 ON2).
+    int backlightIndex() const;
+    // The shutdown sequence after a confirmed close.
+    void shutdown();
+
+    ConsoleState& state() { return state_; }
+    FareTable& table() { return table_; }
+    const OptionSet& options() const;
+
+    // TapeView
+    void setTapeGroupEnabled(bool on) override;
+    void setTapeGroupCaption(const QString& caption) override;
+    void setTapeButtonsEnabled(bool on) override;
+
+    // Message boxes go through these so tests can answer them.
+    std::function<void(const QString&)> showMessage;
+    std::function<void(const QString& title, const QString& text)> showCritical;
+    std::function<bool()> confirmClose;
+    std::function<void()> onShutdown; // saves settings and ends the program
+    std::function<int()> showOptionsModal;
+
+    // Controls.
+    std::array<EntryPanel*, 2> Frame1{};
+    std::array<QPushButton*, 12> CommandButton1{};
+    std::array<QLabel*, 3> Label2{};
+    std::array<QListWidget*, 5> List2{};
+    std::array<QListWidget*, 3> List3{};
+    std::array<QPushButton*, 2> Command1{};
+    std::array<QPushButton*, 2> Command2{};
+    QPushButton* Check1 = nullptr; // push-button style check box
+    QGroupBox* grpZ_Tape = nullptr;
+    QPushButton* cmdTapeBack = nullptr;
+    QPushButton* cmdTapeNext = nullptr;
+    QPushButton* cmdTapeStop = nullptr;
+    QPushButton* cmdTapeSet = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    std::array<QPushButton*, 3> Option4{}; // push-button style option buttons
+    QFrame* Frame6 = nullptr;
+    std::array<QLabel*, 2> Label3{};
+    std::array<QLabel*, 2> Label1{};
+    std::array<QScrollBar*, 2> HScroll1{};
+    QCheckBox* Check2 = nullptr;
+    QPushButton* Command4 = nullptr;
+    QPushButton* Command8 = nullptr;
+    QPushButton* Check4 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* picSeirikenPrev = nullptr;
+    QComboBox* Combo1 = nullptr;
+    QMenu* MnuHide = nullptr;
+
+    const QImage& previewImage() const { return preview_; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void CreateWidgets();
+    void ConnectWidgets();
+    void play(const QString& path, const char* channel, qint16 synchronous);
+    void clearPreview();
+    bool loadRoute(QString* failure);
+
+    Form1* panel_;
+    frmOption* options_;
+    SoundPlayer* sound_;
+    AnnouncementTape* tape_ = nullptr;
+    ConsoleState state_;
+    FareTable table_;
+    QImage preview_;
+    std::array<QRegion*, 12> keyShapes_{};
+    bool displayCleared_ = false;
+};
+
+} // namespace velodna

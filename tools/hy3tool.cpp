@@ -67,9 +67,8 @@ void printFareIssues(const QString& path, const std::vector<FareFileIssue>& issu
 {
     for (const FareFileIssue& i : issues) {
         const QString kind = i.severity == FareFileIssue::Error ? QStringLiteral("error") : QStringLiteral("warning");
-        const QString where = i.record > 0 ? QStringLiteral("record %1 (offset %2)").arg(i.record).arg(i.offset)
-                                           : QStringLiteral("offset %1").arg(i.offset);
-        say(stderr, QStringLiteral("%1: %2: %3: %4").arg(path, where, kind, i.message));
+        // Record numbers are part of the message itself.
+        say(stderr, QStringLiteral("%1: offset %2: %3: %4").arg(path).arg(i.offset).arg(kind, i.message));
     }
 }
 

@@ -32,7 +32,7 @@ ChimeiLayout layoutFor(qint32 byteLength, qint16 mode);
 // pixels per step until its bottom edge is a whole viewport height above the
 // top edge, then it goes back below the viewport and pauses again.
 class ScrollState {
-public:
+  public:
     // When the display thread was held up, at most this many steps are made
     // up afterwards: the strip halts with the thread instead of jumping.
     static constexpr qint64 kMaxCatchUpMs = 250;
@@ -51,7 +51,7 @@ public:
     qint64 pauseEndsAtMs() const { return pauseEnd_; }
     int passes() const { return passes_; } // completed passes
 
-private:
+  private:
     bool running_ = false;
     bool pausing_ = false;
     double top_ = 0;

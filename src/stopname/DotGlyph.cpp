@@ -13,9 +13,9 @@ namespace {
 const std::array<QString, 26>& mirroredPieces()
 {
     static const std::array<QString, 26> pieces = [] {
-        const char16_t* list[] = {u"（", u"）", u"『", u"』", u"〔", u"〕", u"「", u"」", u"［",
-                                  u"］", u"＜", u"＞", u"｛", u"｝", u"〈", u"〉", u"《", u"》",
-                                  u"【", u"】", u"\uFF5E", u"＝", u"→", u"←", u"⇒", u"⇔"};
+        const char16_t* list[] = {u"（", u"）", u"『",     u"』", u"〔", u"〕", u"「", u"」", u"［",
+                                  u"］", u"＜", u"＞",     u"｛", u"｝", u"〈", u"〉", u"《", u"》",
+                                  u"【", u"】", u"\uFF5E", u"＝", u"→",  u"←",  u"⇒",  u"⇔"};
         std::array<QString, 26> out;
         for (size_t i = 0; i < out.size(); ++i)
             out[i] = QString::fromUtf16(list[i]);

@@ -13,6 +13,10 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_GZIP_H
+
+#include <cstdlib>
+#include <list>
 
 namespace velodna {
 
@@ -124,6 +128,52 @@ void blitMono(QImage& raster, const FT_Bitmap& bm, int left, int top, bool smear
     }
 }
 
+void* ftAlloc(FT_Memory, long size)
+{
+    return std::malloc(static_cast<size_t>(size));
+}
+void ftFree(FT_Memory, void* block)
+{
+    std::free(block);
+}
+void* ftRealloc(FT_Memory, long, long newSize, void* block)
+{
+    return std::realloc(block, static_cast<size_t>(newSize));
+}
+
+// FreeType reads a compressed face through a stream that inflates from the
+// start on every backward seek, which made each glyph cost most of a
+// millisecond; the faces are unpacked into memory once instead.
+QByteArray readFaceFile(const QString& path)
+{
+    QFile f(path);
+    // The 16-dot faces are a few hundred kilobytes; anything far larger is
+    // not one of them.
+    constexpr qint64 kMaxFile = 16 << 20;
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxFile)
+        return {};
+    const QByteArray raw = f.readAll();
+    if (!path.endsWith(QLatin1String(".gz")))
+        return raw;
+    if (raw.size() < 18 || static_cast<quint8>(raw[0]) != 0x1F || static_cast<quint8>(raw[1]) != 0x8B)
+        return {};
+    const auto b = [&](qsizetype i) {
+        return static_cast<quint32>(static_cast<quint8>(raw[raw.size() - 4 + i]));
+    };
+    const quint32 size = b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24; // the trailer's length
+    if (size == 0 || size > static_cast<quint32>(kMaxFile) * 4)
+        return {};
+    QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
+    FT_MemoryRec_ memory{nullptr, ftAlloc, ftFree, ftRealloc};
+    FT_ULong outLen = size;
+    if (FT_Gzip_Uncompress(&memory, reinterpret_cast<FT_Byte*>(out.data()), &outLen,
+                           reinterpret_cast<const FT_Byte*>(raw.constData()),
+                           static_cast<FT_ULong>(raw.size())) != 0)
+        return {};
+    out.truncate(static_cast<qsizetype>(outLen));
+    return out;
+}
+
 } // namespace
 
 GlyphFaceFiles GlyphFaceFiles::locate()
@@ -153,13 +203,23 @@ struct GlyphSource::Impl {
     FT_Face halfBold = nullptr;
     FT_Face outline[2] = {nullptr, nullptr};
     QString warning;
+    std::list<QByteArray> faceData; // the unpacked faces, alive as long as their FT_Face
 
     FT_Face openBitmap(const QString& path)
     {
         if (!lib || path.isEmpty())
             return nullptr;
         FT_Face face = nullptr;
-        if (FT_New_Face(lib, QFile::encodeName(path).constData(), 0, &face) != 0)
+        QByteArray data = readFaceFile(path);
+        if (!data.isEmpty()) {
+            faceData.push_back(std::move(data));
+            const QByteArray& kept = faceData.back();
+            if (FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(kept.constData()),
+                                   static_cast<FT_Long>(kept.size()), 0, &face) != 0)
+                face = nullptr;
+        }
+        // A face FreeType can only read through its own stream still works, slowly.
+        if (!face && FT_New_Face(lib, QFile::encodeName(path).constData(), 0, &face) != 0)
             return nullptr;
         // The JIS-encoded faces expose one charmap without a Unicode tag.
         if (face->num_fixed_sizes < 1 || face->num_charmaps < 1 ||
@@ -246,11 +306,13 @@ GlyphSource::GlyphSource(const GlyphFaceFiles& files) : d(std::make_unique<Impl>
     d->outline[m] = d->openOutline(files.outlineMincho);
 
     if (!hasBitmapFaces()) {
-        d->warning = hasOutlineFaces()
-                         ? QStringLiteral(u"停留所名表示用の16ドットフォント（xfonts-shinonome）が見つかりません。"
-                                          u"\nIPAフォントで代用します。")
-                         : QStringLiteral(u"停留所名表示用のフォント（xfonts-shinonome、IPAフォント）が見つかりません。"
-                                          u"\nシステムのフォントで代用します。");
+        d->warning =
+            hasOutlineFaces()
+                ? QStringLiteral(u"停留所名表示用の16ドットフォント（xfonts-shinonome）が見つかりません。"
+                                 u"\nIPAフォントで代用します。")
+                : QStringLiteral(
+                      u"停留所名表示用のフォント（xfonts-shinonome、IPAフォント）が見つかりません。"
+                      u"\nシステムのフォントで代用します。");
     }
 }
 
@@ -270,11 +332,20 @@ GlyphSource& GlyphSource::instance()
     return source;
 }
 
-bool GlyphSource::hasBitmapFaces() const { return d->kanji[0] && d->kanji[1] && d->half; }
+bool GlyphSource::hasBitmapFaces() const
+{
+    return d->kanji[0] && d->kanji[1] && d->half;
+}
 
-bool GlyphSource::hasOutlineFaces() const { return d->outline[0] && d->outline[1]; }
+bool GlyphSource::hasOutlineFaces() const
+{
+    return d->outline[0] && d->outline[1];
+}
 
-QString GlyphSource::warning() const { return d->warning; }
+QString GlyphSource::warning() const
+{
+    return d->warning;
+}
 
 void GlyphSource::print(QImage& raster, const QString& text, GlyphFace face, bool bold, int dx, int dy)
 {
@@ -321,6 +392,9 @@ void GlyphSource::print(QImage& raster, const QString& text, GlyphFace face, boo
     }
 }
 
-QString glyphSourceWarning() { return GlyphSource::instance().warning(); }
+QString glyphSourceWarning()
+{
+    return GlyphSource::instance().warning();
+}
 
 } // namespace velodna

@@ -25,7 +25,7 @@ struct GlyphFaceFiles {
 };
 
 class GlyphSource {
-public:
+  public:
     explicit GlyphSource(const GlyphFaceFiles& files);
     ~GlyphSource();
     GlyphSource(const GlyphSource&) = delete;
@@ -47,7 +47,7 @@ public:
     bool hasBitmapFaces() const;
     bool hasOutlineFaces() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -56,7 +56,10 @@ QStringList printed(const QString& piece, GlyphFace face, int dx = 0, int dy = 0
     return rows;
 }
 
-int ink(const QStringList& grid) { return static_cast<int>(grid.join(QString()).count(QLatin1Char('#'))); }
+int ink(const QStringList& grid)
+{
+    return static_cast<int>(grid.join(QString()).count(QLatin1Char('#')));
+}
 
 QStringList grid(std::initializer_list<const char*> rows)
 {
@@ -83,12 +86,11 @@ TEST(DotGlyphTest, LongVowelBecomesAVerticalStrokeForTheCaller)
     QString piece = QStringLiteral(u"ー");
     drawDot16(strip, scratch, 0, 0, piece, DotStyle{0, false, kDot});
     EXPECT_EQ(piece, QStringLiteral(u"丨"));
-    EXPECT_EQ(dotGrid(strip), grid({"................", ".......#........", ".......#........",
-                                    ".......#........", ".......#........", ".......#........",
-                                    ".......#........", ".......#........", ".......#........",
-                                    ".......#........", ".......#........", ".......#........",
-                                    ".......#........", ".......#........", ".......#........",
-                                    "................"}));
+    EXPECT_EQ(dotGrid(strip),
+              grid({"................", ".......#........", ".......#........", ".......#........",
+                    ".......#........", ".......#........", ".......#........", ".......#........",
+                    ".......#........", ".......#........", ".......#........", ".......#........",
+                    ".......#........", ".......#........", ".......#........", "................"}));
 }
 
 TEST(DotGlyphTest, GoldenVerticalForms)
@@ -106,14 +108,14 @@ TEST(DotGlyphTest, GoldenVerticalForms)
         // An arch open downward. This face draws the bracket against the
         // following character, so after mirroring it sits in the lower half.
         {u"（", grid({"................", "................", "................", "................",
-                     "................", "................", "................", "................",
-                     "......#####.....", "....##.....##...", "...#.........#..", "..#...........#.",
-                     ".#.............#", "................", "................", "................"})},
+                      "................", "................", "................", "................",
+                      "......#####.....", "....##.....##...", "...#.........#..", "..#...........#.",
+                      ".#.............#", "................", "................", "................"})},
         // Moved to the upper right of the cell.
         {u"。", grid({"................", "............##..", "...........#..#.", "...........#..#.",
-                     "............##..", "................", "................", "................",
-                     "................", "................", "................", "................",
-                     "................", "................", "................", "................"})},
+                      "............##..", "................", "................", "................",
+                      "................", "................", "................", "................",
+                      "................", "................", "................", "................"})},
         // Two half-width letters side by side in one cell.
         {u"AB", grid({"................", "...#....####....", "...#....#...#...", "..#.#...#....#..",
                       "..#.#...#....#..", "..#.#...#....#..", ".#...#..#...#...", ".#...#..#####...",
@@ -121,7 +123,8 @@ TEST(DotGlyphTest, GoldenVerticalForms)
                       "#.....#.#....#..", "#.....#.#####...", "................", "................"})},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(drawCell(QString::fromUtf16(c.piece)), c.expected) << QString::fromUtf16(c.piece).toStdString();
+        EXPECT_EQ(drawCell(QString::fromUtf16(c.piece)), c.expected)
+            << QString::fromUtf16(c.piece).toStdString();
 }
 
 TEST(DotGlyphTest, MirroringSwapsRowsAndColumns)
@@ -204,8 +207,14 @@ TEST(DotGlyphTest, CharacterCodeIsSigned16Bit)
         qint16 code;
     };
     const Case cases[] = {
-        {u"A", 65},        {u"ｱ", 0xB1},       {u"Aあ", 65},          {u"あ", 0x82A0 - 65536},
-        {u"亜", -30561},   {u"０", -32177},    {u"ｚ", 0x829A - 65536}, {u"", 0},
+        {u"A", 65},
+        {u"ｱ", 0xB1},
+        {u"Aあ", 65},
+        {u"あ", 0x82A0 - 65536},
+        {u"亜", -30561},
+        {u"０", -32177},
+        {u"ｚ", 0x829A - 65536},
+        {u"", 0},
         {u"😀", 0x8148 - 65536}, // not in the code page: drawn as "？"
     };
     for (const Case& c : cases)
@@ -222,14 +231,28 @@ TEST(DotGlyphTest, FaceChoiceByFontMode)
     const auto G = GlyphFace::Gothic;
     const auto M = GlyphFace::Mincho;
     const Case cases[] = {
-        {0, -32096, G}, {1, 65, M},
+        {0, -32096, G},
+        {1, 65, M},
         // 2: kanji and one-byte characters Gothic, the rest Mincho
-        {2, 65, G}, {2, 0xB1, G}, {2, -30561, G}, {2, -30562, M}, {2, -32096, M}, {2, -8128, G},
+        {2, 65, G},
+        {2, 0xB1, G},
+        {2, -30561, G},
+        {2, -30562, M},
+        {2, -32096, M},
+        {2, -8128, G},
         // 3: the opposite split
-        {3, -30562, G}, {3, -30561, M}, {3, 65, M},
+        {3, -30562, G},
+        {3, -30561, M},
+        {3, 65, M},
         // 4: full-width digits and Latin letters Gothic, the rest Mincho
-        {4, -32177, G}, {4, -32102, G}, {4, -32178, M}, {4, -32101, M}, {4, 65, M}, {4, -30561, M},
-        {5, -32096, G}, {-1, 65, G},
+        {4, -32177, G},
+        {4, -32102, G},
+        {4, -32178, M},
+        {4, -32101, M},
+        {4, 65, M},
+        {4, -30561, M},
+        {5, -32096, G},
+        {-1, 65, G},
     };
     for (const Case& c : cases)
         EXPECT_EQ(chooseFace(c.fontMode, c.code), c.face) << c.fontMode << " " << c.code;
@@ -242,14 +265,15 @@ TEST(DotGlyphTest, MixedFontModesDrawInTheChosenFace)
     EXPECT_EQ(drawCell(QStringLiteral(u"Ａ"), 4), printed(QStringLiteral(u"Ａ"), GlyphFace::Gothic));
     EXPECT_EQ(drawCell(QStringLiteral(u"あ"), 4), printed(QStringLiteral(u"あ"), GlyphFace::Mincho));
     EXPECT_EQ(drawCell(QStringLiteral(u"あ"), 2), printed(QStringLiteral(u"あ"), GlyphFace::Mincho));
-    EXPECT_NE(printed(QStringLiteral(u"あ"), GlyphFace::Gothic), printed(QStringLiteral(u"あ"), GlyphFace::Mincho));
+    EXPECT_NE(printed(QStringLiteral(u"あ"), GlyphFace::Gothic),
+              printed(QStringLiteral(u"あ"), GlyphFace::Mincho));
 }
 
 TEST(DotGlyphTest, OnlyPureBlackMakesADot)
 {
     QImage scratch = makeScratchRaster();
     scratch.setPixel(1, 2, qRgb(0, 0, 0));
-    scratch.setPixel(3, 4, qRgb(1, 1, 1));      // near black, as smoothing leaves it
+    scratch.setPixel(3, 4, qRgb(1, 1, 1)); // near black, as smoothing leaves it
     scratch.setPixel(5, 6, qRgb(128, 128, 128));
     QImage strip = blankStrip();
     plotDots(strip, scratch, 2, 0, false, kDot);

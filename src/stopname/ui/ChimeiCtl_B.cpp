@@ -2,9 +2,10 @@
 
 #include "common/Clock.h"
 #include "reslib/ByteString.h"
+#include "reslib/Cp932.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <qdrawutil.h>
 
 #include <algorithm>
@@ -19,26 +20,29 @@ constexpr int kStripWidth = 37;
 constexpr int kDotLeft = 2;
 constexpr int kBevel = 2;
 
-QColor fromBgr(quint32 c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor fromBgr(quint32 c)
+{
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 
 } // namespace
 
 class ChimeiViewport : public QWidget {
-public:
+  public:
     explicit ChimeiViewport(ChimeiCtl_B* owner) : QWidget(owner), owner_(owner)
     {
         setObjectName(QStringLiteral("Picture2"));
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         owner_->paintViewport(p);
     }
 
-private:
+  private:
     ChimeiCtl_B* owner_;
 };
 
@@ -63,9 +67,15 @@ void ChimeiCtl_B::resizeStrip(int height)
     clearStrip();
 }
 
-void ChimeiCtl_B::clearStrip() { strip_.fill(fromBgr(back_)); }
+void ChimeiCtl_B::clearStrip()
+{
+    strip_.fill(fromBgr(back_));
+}
 
-QSize ChimeiCtl_B::viewportSize() const { return viewport_->size(); }
+QSize ChimeiCtl_B::viewportSize() const
+{
+    return viewport_->size();
+}
 
 void ChimeiCtl_B::updateAccessibleName()
 {
@@ -88,14 +98,19 @@ void ChimeiCtl_B::SetChimei(const QString& strText)
         return;
     }
     const int viewportHeight = viewport_->height();
-    const ChimeiLayout layout = layoutFor(LenB_ASCII(strText), mode_);
+    // Only the first kMaxNameBytes bytes are drawn; cutting the text first
+    // keeps the byte slicing below from re-reading a huge name per cell.
+    QString drawn = strText;
+    if (LenB_ASCII(drawn) > kMaxNameBytes)
+        drawn = fromCp932(toCp932(strText).left(kMaxNameBytes));
+    const ChimeiLayout layout = layoutFor(LenB_ASCII(drawn), mode_);
     resizeStrip(layout.stripHeight);
     stripTop_ = layout.scrolls ? viewportHeight : 0;
 
     const DotStyle style{fontMode_, bold_, fromBgr(fore_).rgb()};
     const qint32 pieces = (layout.bytes + 1) / 2; // every later piece is empty
     for (qint32 i = 1; i <= pieces; ++i) {
-        QString piece = MidB_ASCII(strText, 2 * i - 1, 2);
+        QString piece = MidB_ASCII(drawn, 2 * i - 1, 2);
         qint32 x = kDotLeft;
         qint32 y = layout.cellTop(i - 1);
         velodna::drawDot16(strip_, scratch_, x, y, piece, style);
@@ -112,7 +127,10 @@ void ChimeiCtl_B::DrawDot16(qint32& X, qint32& Y, QString& strText)
     velodna::drawDot16(strip_, scratch_, X, Y, strText, DotStyle{fontMode_, bold_, fromBgr(fore_).rgb()});
 }
 
-void ChimeiCtl_B::Refresh() { viewport_->update(); }
+void ChimeiCtl_B::Refresh()
+{
+    viewport_->update();
+}
 
 void ChimeiCtl_B::startScroll()
 {

@@ -34,7 +34,7 @@ class ChimeiCtl_B : public QWidget {
     Q_PROPERTY(qint16 Appearance READ Appearance WRITE setAppearance)
     Q_PROPERTY(qint16 FontMode READ FontMode WRITE setFontMode)
     Q_PROPERTY(bool FontBold READ FontBold WRITE setFontBold)
-public:
+  public:
     explicit ChimeiCtl_B(QWidget* parent = nullptr);
     ~ChimeiCtl_B() override;
 
@@ -84,11 +84,11 @@ public:
 
     static constexpr int kFrameIntervalMs = 17; // at most 60 frames a second
 
-signals:
+  signals:
     // Every setter reports the property it set, so the host can store it.
     void propertyChanged(const QString& name);
 
-private:
+  private:
     friend class ChimeiViewport;
     void clearStrip();
     void resizeStrip(int height);

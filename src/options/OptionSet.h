@@ -45,6 +45,8 @@ struct OptionSet {
     QString txtSeiriPlgDir;
     std::array<bool, 3> Option4{true, false, false}; // date: now, route-set date, fixed
     QString Label10;                                 // fixed date "yyyy/mm/dd"
+
+    bool operator==(const OptionSet&) const = default;
 };
 
 // An option button's value as the rest of the program passes it: -1 or 0.

@@ -1,0 +1,122 @@
+#pragma once
+// The options dialog. Its controls hold the option values: each is bound once
+// to its field of the option set, and the rest of the program reads options()
+// at the moment it needs a value. Loaded hidden at start-up and only hidden
+// again after use.
+#include "options/OptionSet.h"
+#include "options/ui/OptionBinder.h"
+
+#include <QDialog>
+#include <array>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+
+namespace velodna {
+
+class ColourButton;
+class PageButton;
+class Z_Degit;
+
+class frmOption : public QDialog {
+    Q_OBJECT
+  public:
+    explicit frmOption(QWidget* parent = nullptr);
+
+    const OptionSet& options() const { return options_; }
+    // Replaces every value and shows it; check boxes and option buttons
+    // apply their enabling rules as if clicked.
+    void setOptions(const OptionSet& o);
+
+    // Controls, named as the rest of the program knows them.
+    std::array<PageButton*, 6> Option1{};
+    std::array<QGroupBox*, 6> Frame1{};
+    QStackedWidget* pageStack = nullptr;
+    QPushButton* Command4 = nullptr;
+
+    std::array<QLineEdit*, 2> Text2{};
+    std::array<QPushButton*, 2> Command3{};
+    std::array<QPushButton*, 2> Command10{};
+
+    QCheckBox* Check1 = nullptr;
+    QGroupBox* Frame3 = nullptr;
+    QLabel* Label15 = nullptr;
+    std::array<ColourButton*, 3> Command5{};
+    QComboBox* Combo2 = nullptr;
+    QCheckBox* Check2 = nullptr;
+    std::array<QRadioButton*, 8> Option3{};
+    std::array<QGroupBox*, 3> Frame6{};
+    std::array<QLineEdit*, 3> txtSelectPanel{};
+    std::array<QPushButton*, 3> Command6{};
+
+    std::array<ColourButton*, 3> Command8{};
+    Z_Degit* Z_Degit1 = nullptr;
+    std::array<QCheckBox*, 5> Check3{};
+    std::array<QComboBox*, 5> Combo4{};
+
+    std::array<ColourButton*, 2> Command9{};
+    QComboBox* Combo3 = nullptr;
+    QCheckBox* Check4 = nullptr;
+
+    // Index 2 has no control.
+    std::array<QLineEdit*, 11> txtSelectSound{};
+    std::array<QPushButton*, 11> cmdSelectSound{};
+    std::array<PageButton*, 2> Option5{};
+    std::array<QGroupBox*, 2> Frame2{};
+    QStackedWidget* soundStack = nullptr;
+    std::array<QRadioButton*, 2> Option6{};
+    std::array<QRadioButton*, 4> Option2{};
+    std::array<QRadioButton*, 2> Option7{};
+    QComboBox* Combo1 = nullptr;
+
+    QCheckBox* chkUseSeiriPrev = nullptr;
+    QLineEdit* txtSeiriPlgDir = nullptr;
+    std::array<QRadioButton*, 3> Option4{};
+    QLabel* Label10 = nullptr;
+    QGroupBox* Frame10 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command11 = nullptr;
+    QListWidget* List1 = nullptr;
+    QPlainTextEdit* txtPlginComment = nullptr;
+    QGroupBox* Frame7 = nullptr;
+    QLabel* Label14 = nullptr;
+    QPushButton* Command7 = nullptr;
+
+  signals:
+    // OK was pressed; the apply step runs on it, then the dialog hides.
+    void okClicked();
+
+  public slots:
+    // There is no cancel: Escape leaves the dialog open, and only OK hides it.
+    void reject() override {}
+
+  protected:
+    void closeEvent(QCloseEvent* e) override;
+
+  private:
+    QWidget* createFolderPage();
+    QWidget* createPanelPage();
+    QWidget* createDigitPage();
+    QWidget* createStopNamePage();
+    QWidget* createSoundPage();
+    QWidget* createTicketPage();
+    void loadLists();
+    void bindFields();
+    void connectRules();
+    void applyEnablingRules();
+    void showPreviewColours();
+
+    OptionSet options_;
+    OptionBinder binder_;
+};
+
+} // namespace velodna

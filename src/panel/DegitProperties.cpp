@@ -66,7 +66,7 @@ bool sameAsDefault(const QVariant& value, const QVariant& defaultValue)
 
 const QStringList& degitPropertyNames()
 {
-    static const QStringList names = {"BaseForeColor", "DegitForeColor", "FillZero", "ZeroMode",
+    static const QStringList names = {"BaseForeColor", "DegitForeColor", "FillZero",  "ZeroMode",
                                       "Shift",         "Keta",           "DegitSize", "DegitStyle",
                                       "Value",         "UserSet",        "BackColor"};
     return names;
@@ -112,7 +112,9 @@ DegitProperties loadDegitProperties(const PropertyBag& bag)
     auto colour = [&](const char* name, quint32 def) {
         return saturated<quint32>(bag.ReadProperty(name, def), def);
     };
-    auto int16 = [&](const char* name, qint16 def) { return saturated<qint16>(bag.ReadProperty(name, def), def); };
+    auto int16 = [&](const char* name, qint16 def) {
+        return saturated<qint16>(bag.ReadProperty(name, def), def);
+    };
     p.BaseForeColor = colour("BaseForeColor", d.BaseForeColor);
     p.DegitForeColor = colour("DegitForeColor", d.DegitForeColor);
     p.FillZero = int16("FillZero", d.FillZero);

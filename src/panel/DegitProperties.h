@@ -12,7 +12,7 @@ namespace velodna {
 // Named values in the order written. A value equal to its default is not
 // written; a name that is missing reads as the default the reader gives.
 class PropertyBag {
-public:
+  public:
     void WriteProperty(const QString& name, const QVariant& value, const QVariant& defaultValue);
     QVariant ReadProperty(const QString& name, const QVariant& defaultValue) const;
     bool contains(const QString& name) const;
@@ -21,7 +21,7 @@ public:
     void set(const QString& name, const QVariant& value);
     void clear() { entries_.clear(); }
 
-private:
+  private:
     QList<QPair<QString, QVariant>> entries_;
 };
 

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPolygonF>
 #include <QVarLengthArray>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -26,47 +27,42 @@ constexpr DegitSizeClass kSizeClasses[4] = {
     {165, 225, 14},
 };
 
-int normalisedStyle(int degitStyle) { return degitStyle == 1 || degitStyle == 2 ? degitStyle : 0; }
-int normalisedSize(int degitSize) { return degitSize >= 1 && degitSize <= 3 ? degitSize : 0; }
+int normalisedStyle(int degitStyle)
+{
+    return degitStyle == 1 || degitStyle == 2 ? degitStyle : 0;
+}
+int normalisedSize(int degitSize)
+{
+    return degitSize >= 1 && degitSize <= 3 ? degitSize : 0;
+}
 
 // Segment bits a..g as 1, 2, 4, ... 64, for the characters the code-drawn
 // face knows.
 int segmentBits(char32_t c)
 {
-    switch (c) {
-    case '0': return 0x3F;
-    case '1': return 0x06;
-    case '2': return 0x5B;
-    case '3': return 0x4F;
-    case '4': return 0x66;
-    case '5': return 0x6D;
-    case '6': return 0x7D;
-    case '7': return 0x07;
-    case '8': return 0x7F;
-    case '9': return 0x6F;
-    case '-': return 0x40;
-    case '_': return 0x08;
-    case 'A': case 'a': return 0x77;
-    case 'B': case 'b': return 0x7C;
-    case 'C': return 0x39;
-    case 'c': return 0x58;
-    case 'D': case 'd': return 0x5E;
-    case 'E': case 'e': return 0x79;
-    case 'F': case 'f': return 0x71;
-    case 'H': return 0x76;
-    case 'h': return 0x74;
-    case 'J': case 'j': return 0x1E;
-    case 'L': case 'l': return 0x38;
-    case 'N': case 'n': return 0x54;
-    case 'O': case 'o': return 0x5C;
-    case 'P': case 'p': return 0x73;
-    case 'R': case 'r': return 0x50;
-    case 'T': case 't': return 0x78;
-    case 'U': return 0x3E;
-    case 'u': return 0x1C;
-    case 'Y': case 'y': return 0x6E;
-    default: return 0;
+    struct Entry {
+        char c;
+        int bits;
+    };
+    static constexpr Entry kTable[] = {
+        {'0', 0x3F}, {'1', 0x06}, {'2', 0x5B}, {'3', 0x4F}, {'4', 0x66}, {'5', 0x6D}, {'6', 0x7D},
+        {'7', 0x07}, {'8', 0x7F}, {'9', 0x6F}, {'-', 0x40}, {'_', 0x08}, {'A', 0x77}, {'b', 0x7C},
+        {'C', 0x39}, {'c', 0x58}, {'d', 0x5E}, {'E', 0x79}, {'F', 0x71}, {'H', 0x76}, {'h', 0x74},
+        {'J', 0x1E}, {'L', 0x38}, {'n', 0x54}, {'o', 0x5C}, {'P', 0x73}, {'r', 0x50}, {'t', 0x78},
+        {'U', 0x3E}, {'u', 0x1C}, {'y', 0x6E},
+    };
+    for (const Entry& e : kTable)
+        if (char32_t(e.c) == c)
+            return e.bits;
+    // A letter with only one case in the table shows in that case.
+    if (c < 0x80 && std::isalpha(int(c))) {
+        const char32_t other =
+            std::islower(int(c)) ? char32_t(std::toupper(int(c))) : char32_t(std::tolower(int(c)));
+        for (const Entry& e : kTable)
+            if (char32_t(e.c) == other)
+                return e.bits;
     }
+    return 0;
 }
 
 void blendMask(QImage& surface, const QImage& mask, int x0, QRgb colour)
@@ -102,7 +98,7 @@ void blendMask(QImage& surface, const QImage& mask, int x0, QRgb colour)
 // Alpha masks of one face at one size class, one per character, made on
 // first use. All masks are a position wide and a cell high.
 class GlyphSet {
-public:
+  public:
     explicit GlyphSet(const DegitLook& look)
         : look_(look), cls_(degitSizeClass(look.degitSize)), pitch_(cls_.pitchPx()), height_(cls_.heightPx())
     {
@@ -175,7 +171,7 @@ public:
         return *it;
     }
 
-private:
+  private:
     static QFont::StyleStrategy QFontStrategy()
     {
         // No borrowing from other families: a segment display shows nothing
@@ -238,19 +234,28 @@ private:
         const int bits = segmentBits(c);
         auto across = [&](qreal y) {
             const qreal a = left + gap, b = right - gap;
-            p.drawPolygon(QPolygonF({{a, y}, {a + h, y - h}, {b - h, y - h}, {b, y}, {b - h, y + h}, {a + h, y + h}}));
+            p.drawPolygon(
+                QPolygonF({{a, y}, {a + h, y - h}, {b - h, y - h}, {b, y}, {b - h, y + h}, {a + h, y + h}}));
         };
         auto down = [&](qreal x, qreal ya, qreal yb) {
             const qreal a = ya + gap, b = yb - gap;
-            p.drawPolygon(QPolygonF({{x, a}, {x + h, a + h}, {x + h, b - h}, {x, b}, {x - h, b - h}, {x - h, a + h}}));
+            p.drawPolygon(
+                QPolygonF({{x, a}, {x + h, a + h}, {x + h, b - h}, {x, b}, {x - h, b - h}, {x - h, a + h}}));
         };
-        if (bits & 0x01) across(top);
-        if (bits & 0x02) down(right, top, mid);
-        if (bits & 0x04) down(right, mid, bottom);
-        if (bits & 0x08) across(bottom);
-        if (bits & 0x10) down(left, mid, bottom);
-        if (bits & 0x20) down(left, top, mid);
-        if (bits & 0x40) across(mid);
+        if (bits & 0x01)
+            across(top);
+        if (bits & 0x02)
+            down(right, top, mid);
+        if (bits & 0x04)
+            down(right, mid, bottom);
+        if (bits & 0x08)
+            across(bottom);
+        if (bits & 0x10)
+            down(left, mid, bottom);
+        if (bits & 0x20)
+            down(left, top, mid);
+        if (bits & 0x40)
+            across(mid);
         return bits != 0;
     }
 
@@ -292,10 +297,19 @@ GlyphSet& glyphSet(const DegitLook& look)
 
 } // namespace
 
-int DegitSizeClass::pitchPx() const { return twipsToPx(pitchTwips); }
-int DegitSizeClass::heightPx() const { return twipsToPx(heightTwips); }
+int DegitSizeClass::pitchPx() const
+{
+    return twipsToPx(pitchTwips);
+}
+int DegitSizeClass::heightPx() const
+{
+    return twipsToPx(heightTwips);
+}
 
-DegitSizeClass degitSizeClass(int degitSize) { return kSizeClasses[normalisedSize(degitSize)]; }
+DegitSizeClass degitSizeClass(int degitSize)
+{
+    return kSizeClasses[normalisedSize(degitSize)];
+}
 
 QString degitFaceName(int degitStyle)
 {
@@ -309,13 +323,25 @@ QString degitFontFamily(int degitStyle)
     return QString::fromLatin1(families[normalisedStyle(degitStyle)]);
 }
 
-bool oldGenerationLook(const OsVersion& os) { return os.platformId == 1 || os.major == 4; }
+bool oldGenerationLook(const OsVersion& os)
+{
+    return os.platformId == 1 || os.major == 4;
+}
 
-QRgb rgbFromBgr(quint32 colour) { return qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
+QRgb rgbFromBgr(quint32 colour)
+{
+    return qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
 
-bool degitDrawnInCode(const DegitLook& look) { return glyphSet(look).inCode(); }
+bool degitDrawnInCode(const DegitLook& look)
+{
+    return glyphSet(look).inCode();
+}
 
-int degitFontPixelSize(const DegitLook& look) { return glyphSet(look).pixelSize(); }
+int degitFontPixelSize(const DegitLook& look)
+{
+    return glyphSet(look).pixelSize();
+}
 
 void DrawDegit(QImage& surface, const QString& shown, int keta, quint32 back, quint32 unlit, quint32 lit,
                const DegitLook& look)

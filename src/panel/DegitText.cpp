@@ -27,7 +27,10 @@ bool isIntegerKind(const QVariant& v)
     }
 }
 
-bool isTextKind(const QVariant& v) { return v.typeId() == QMetaType::QString; }
+bool isTextKind(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString;
+}
 
 QString zeroPadded(bool negative, QString digits, int width)
 {

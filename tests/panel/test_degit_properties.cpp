@@ -54,8 +54,12 @@ TEST(DegitProperties, ValueEqualToDefault)
         bool written;
     };
     const Case cases[] = {
-        {QVariant::fromValue<qint16>(0), false}, {0, false},      {0.0, false},
-        {QString("0"), true},                    {QString(), true}, {150, true},
+        {QVariant::fromValue<qint16>(0), false},
+        {0, false},
+        {0.0, false},
+        {QString("0"), true},
+        {QString(), true},
+        {150, true},
     };
     for (const Case& c : cases) {
         DegitProperties p;

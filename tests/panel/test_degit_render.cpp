@@ -21,7 +21,10 @@ QImage render(const QString& shown, int keta, const DegitLook& look)
     return img;
 }
 
-QImage column(const QImage& img, int pos, int pitch) { return img.copy(pos * pitch, 0, pitch, img.height()); }
+QImage column(const QImage& img, int pos, int pitch)
+{
+    return img.copy(pos * pitch, 0, pitch, img.height());
+}
 
 std::vector<DegitLook> looks()
 {
@@ -73,8 +76,8 @@ TEST(DegitRender, LightsExactlyTheExpectedPositions)
         const char* lit;
     };
     const Case cases[] = {
-        {150, {4, 0, 0, 0}, " 150"},  {150, {4, 0, 0, 1}, "150 "}, {7, {4, 0, 2, 1}, " 07 "},
-        {-1, {4, 0, 0, 0}, "  -1"},   {0, {4, 1, 0, 0}, "   0"},   {12345, {4, 0, 0, 0}, "2345"},
+        {150, {4, 0, 0, 0}, " 150"},       {150, {4, 0, 0, 1}, "150 "}, {7, {4, 0, 2, 1}, " 07 "},
+        {-1, {4, 0, 0, 0}, "  -1"},        {0, {4, 1, 0, 0}, "   0"},   {12345, {4, 0, 0, 0}, "2345"},
         {QString(), {4, 0, 0, 0}, "    "},
     };
     for (const DegitLook& look : looks()) {

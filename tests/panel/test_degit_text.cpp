@@ -7,7 +7,10 @@ using namespace velodna;
 
 namespace {
 
-QVariant i16(qint16 v) { return QVariant::fromValue<qint16>(v); }
+QVariant i16(qint16 v)
+{
+    return QVariant::fromValue<qint16>(v);
+}
 
 // '_' marks a position that shows only its unlit 8.
 QString lit(const QVariant& value, DegitTextSettings s)

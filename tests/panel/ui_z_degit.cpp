@@ -19,7 +19,10 @@ using namespace velodna;
 
 namespace {
 
-QVariant i16(qint16 v) { return QVariant::fromValue<qint16>(v); }
+QVariant i16(qint16 v)
+{
+    return QVariant::fromValue<qint16>(v);
+}
 
 // Runs act on the settings dialog once it is up, then lets the caller's
 // modal call return.

@@ -22,6 +22,7 @@ Z_Degit::Z_Degit(QWidget* parent) : QWidget(parent)
     extraSpacing_ = old ? 1 : 0;
     // The first drawing runs while every property is still 0: no positions,
     // so it only clears the surface.
+    applySize();
     DrawDegit(QStringLiteral("0"), 0, 0);
 
     const DegitProperties d;
@@ -161,7 +162,10 @@ void Z_Degit::ReadProperties(const PropertyBag& bag)
     clearSurface();
 }
 
-void Z_Degit::WriteProperties(PropertyBag& bag) const { saveDegitProperties(properties(), bag); }
+void Z_Degit::WriteProperties(PropertyBag& bag) const
+{
+    saveDegitProperties(properties(), bag);
+}
 
 DegitProperties Z_Degit::properties() const
 {
@@ -190,7 +194,10 @@ DegitLook Z_Degit::look() const
     return l;
 }
 
-int Z_Degit::drawnKeta() const { return qBound(0, static_cast<int>(keta_), kMaxKeta); }
+int Z_Degit::drawnKeta() const
+{
+    return qBound(0, static_cast<int>(keta_), kMaxKeta);
+}
 
 void Z_Degit::applySize()
 {
@@ -204,6 +211,8 @@ void Z_Degit::clearSurface()
         surface_ = QImage(size(), QImage::Format_RGB32);
     surface_.fill(rgbFromBgr(backColor_));
     shown_.clear();
+    if (!accessibleName().isEmpty())
+        setAccessibleName(QString());
     update();
 }
 
@@ -220,9 +229,15 @@ void Z_Degit::DrawDegit(const QVariant& value, quint32 unlit, quint32 lit)
     update();
 }
 
-void Z_Degit::redraw() { DrawDegit(value_, baseFore_, degitFore_); }
+void Z_Degit::redraw()
+{
+    DrawDegit(value_, baseFore_, degitFore_);
+}
 
-void Z_Degit::paintEvent(QPaintEvent*) { QPainter(this).drawImage(0, 0, surface_); }
+void Z_Degit::paintEvent(QPaintEvent*)
+{
+    QPainter(this).drawImage(0, 0, surface_);
+}
 
 void Z_Degit::mouseDoubleClickEvent(QMouseEvent* e)
 {

@@ -13,7 +13,7 @@ namespace velodna {
 
 class Z_Degit : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit Z_Degit(QWidget* parent = nullptr);
 
     // Opens the cell's settings dialog; the zero rule, shift and zero fill it
@@ -61,16 +61,16 @@ public:
     QString litText() const { return litPositions(shown_, drawnKeta()); }
     DegitLook look() const;
 
-signals:
+  signals:
     void DblClick();
     // Raised by every property set, with the property's name.
     void PropertyChanged(const QString& name);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void mouseDoubleClickEvent(QMouseEvent*) override;
 
-private:
+  private:
     void DrawDegit(const QVariant& value, quint32 unlit, quint32 lit);
     void redraw();
     void applySize();

@@ -17,7 +17,7 @@ namespace velodna {
 namespace {
 
 class Dlg100 : public QDialog {
-public:
+  public:
     Dlg100(QWidget* owner, qint16 keta, qint16 zeroMode, qint16 shift, qint16 fillZero) : QDialog(owner)
     {
         createWidgets(keta);
@@ -33,7 +33,7 @@ public:
     int chosenShift() const { return shiftBox_->value(); }
     int chosenFillZero() const { return fillBox_->value(); }
 
-private:
+  private:
     void createWidgets(qint16 keta)
     {
         setObjectName(QStringLiteral("Dlg100"));

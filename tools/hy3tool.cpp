@@ -66,7 +66,8 @@ bool writeOutput(const QString& path, const QByteArray& bytes)
 void printFareIssues(const QString& path, const std::vector<FareFileIssue>& issues)
 {
     for (const FareFileIssue& i : issues) {
-        const QString kind = i.severity == FareFileIssue::Error ? QStringLiteral("error") : QStringLiteral("warning");
+        const QString kind =
+            i.severity == FareFileIssue::Error ? QStringLiteral("error") : QStringLiteral("warning");
         // Record numbers are part of the message itself.
         say(stderr, QStringLiteral("%1: offset %2: %3: %4").arg(path).arg(i.offset).arg(kind, i.message));
     }
@@ -75,7 +76,8 @@ void printFareIssues(const QString& path, const std::vector<FareFileIssue>& issu
 void printCsvIssues(const QString& path, const std::vector<FareCsvIssue>& issues)
 {
     for (const FareCsvIssue& i : issues) {
-        const QString kind = i.severity == FareCsvIssue::Error ? QStringLiteral("error") : QStringLiteral("warning");
+        const QString kind =
+            i.severity == FareCsvIssue::Error ? QStringLiteral("error") : QStringLiteral("warning");
         if (i.line > 0)
             say(stderr, QStringLiteral("%1:%2: %3: %4").arg(path).arg(i.line).arg(kind, i.message));
         else
@@ -101,7 +103,8 @@ int csvToHy3(const QString& in, const QString& out)
     }
     if (!writeOutput(out, enc.bytes))
         return kIoError;
-    say(stdout, QStringLiteral("%1: %2 stop(s), %3 bytes").arg(out).arg(parsed.records.size()).arg(enc.bytes.size()));
+    say(stdout,
+        QStringLiteral("%1: %2 stop(s), %3 bytes").arg(out).arg(parsed.records.size()).arg(enc.bytes.size()));
     return kOk;
 }
 

@@ -22,19 +22,20 @@ struct CsvRow {
 };
 
 class IssueSink {
-public:
+  public:
     explicit IssueSink(std::vector<FareCsvIssue>& out) : out_(out) {}
     void add(FareCsvIssue::Severity s, int line, QString message)
     {
         if (count_ == kMaxIssues)
-            out_.push_back({FareCsvIssue::Error, 0, QStringLiteral("too many problems; the rest are not listed")});
+            out_.push_back(
+                {FareCsvIssue::Error, 0, QStringLiteral("too many problems; the rest are not listed")});
         if (++count_ > kMaxIssues)
             return;
         out_.push_back({s, line, std::move(message)});
     }
     void error(int line, QString message) { add(FareCsvIssue::Error, line, std::move(message)); }
 
-private:
+  private:
     std::vector<FareCsvIssue>& out_;
     int count_ = 0;
 };
@@ -85,7 +86,8 @@ std::vector<CsvRow> splitCsv(const QByteArray& bytes, IssueSink& sink)
             } else {
                 while (i < n && bytes[i] != ',' && bytes[i] != '\n' && bytes[i] != '\r') {
                     if (bytes[i] == '"' && !bad) {
-                        sink.error(line, QStringLiteral("a quote inside an unquoted field; quote the whole field"));
+                        sink.error(line,
+                                   QStringLiteral("a quote inside an unquoted field; quote the whole field"));
                         bad = true;
                     }
                     field.append(bytes[i++]);
@@ -231,8 +233,9 @@ FareCsvParse parseFareCsv(const QByteArray& utf8)
                     if (!c.isSurrogate() && !canEncodeCp932(QString(c)) && !bad.contains(c))
                         bad += c;
                 }
-                sink.error(row.line, QStringLiteral("stop name \"%1\" has characters CP932 cannot hold%2")
-                                         .arg(rec.name, bad.isEmpty() ? QString() : QStringLiteral(": ") + bad));
+                sink.error(row.line,
+                           QStringLiteral("stop name \"%1\" has characters CP932 cannot hold%2")
+                               .arg(rec.name, bad.isEmpty() ? QString() : QStringLiteral(": ") + bad));
                 ok = false;
             } else if (toCp932(rec.name).size() > 0xFFFF) {
                 sink.error(row.line, QStringLiteral("stop name is longer than 65535 bytes in CP932"));
@@ -248,15 +251,18 @@ FareCsvParse parseFareCsv(const QByteArray& utf8)
             case NumberStatus::Ok:
                 break;
             case NumberStatus::NotANumber:
-                sink.error(row.line, QStringLiteral("column %1 (%2): \"%3\" is not a whole number")
-                                         .arg(c)
-                                         .arg(columnName(c), QString::fromUtf8(row.fields[size_t(c - 1)].left(40))));
+                sink.error(row.line,
+                           QStringLiteral("column %1 (%2): \"%3\" is not a whole number")
+                               .arg(c)
+                               .arg(columnName(c), QString::fromUtf8(row.fields[size_t(c - 1)].left(40))));
                 ok = false;
                 continue;
             case NumberStatus::OutOfRange:
-                sink.error(row.line, QStringLiteral("column %1 (%2): %3 is outside the 16-bit range -32768..32767")
-                                         .arg(c)
-                                         .arg(columnName(c), QString::fromUtf8(row.fields[size_t(c - 1)].trimmed().left(40))));
+                sink.error(
+                    row.line,
+                    QStringLiteral("column %1 (%2): %3 is outside the 16-bit range -32768..32767")
+                        .arg(c)
+                        .arg(columnName(c), QString::fromUtf8(row.fields[size_t(c - 1)].trimmed().left(40))));
                 ok = false;
                 continue;
             }
@@ -271,10 +277,12 @@ FareCsvParse parseFareCsv(const QByteArray& utf8)
     if (!headerSeen)
         sink.error(0, QStringLiteral("the file is empty; expected a header line"));
     else if (stops == 0)
-        sink.add(FareCsvIssue::Warning, 0, QStringLiteral("no stops: the program refuses a route whose count is 0"));
-    else if (stops == 1)
         sink.add(FareCsvIssue::Warning, 0,
-                 QStringLiteral("one stop only: sections 1..count-1 are accepted, so every section is refused"));
+                 QStringLiteral("no stops: the program refuses a route whose count is 0"));
+    else if (stops == 1)
+        sink.add(
+            FareCsvIssue::Warning, 0,
+            QStringLiteral("one stop only: sections 1..count-1 are accepted, so every section is refused"));
     return out;
 }
 
@@ -308,7 +316,9 @@ FareFileEncode encodeFareFile(const std::vector<FareRecord>& records)
 {
     FareFileEncode e;
     if (records.size() > static_cast<size_t>(kMaxFareRecords)) {
-        e.error = QStringLiteral("%1 records; a fare file holds at most %2").arg(records.size()).arg(kMaxFareRecords);
+        e.error = QStringLiteral("%1 records; a fare file holds at most %2")
+                      .arg(records.size())
+                      .arg(kMaxFareRecords);
         return e;
     }
     auto put16 = [&e](int v) {
@@ -346,8 +356,9 @@ std::vector<FareFileIssue> checkFareFile(const DecodedFareFile& decoded)
         issues.push_back({FareFileIssue::Warning, 0, 0,
                           QStringLiteral("count 0: the program refuses this route as unregistered")});
     else if (decoded.hasCount && decoded.count == 1)
-        issues.push_back({FareFileIssue::Warning, 0, 0,
-                          QStringLiteral("count 1: sections 1..count-1 are accepted, so every section is refused")});
+        issues.push_back(
+            {FareFileIssue::Warning, 0, 0,
+             QStringLiteral("count 1: sections 1..count-1 are accepted, so every section is refused")});
     return issues;
 }
 

@@ -65,7 +65,7 @@ LoadResult failure(int code)
 }
 
 class FdGuard {
-public:
+  public:
     explicit FdGuard(int fd) : fd_(fd) {}
     ~FdGuard()
     {
@@ -76,7 +76,7 @@ public:
     FdGuard& operator=(const FdGuard&) = delete;
     int get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -143,7 +143,8 @@ DecodedFareFile decodeFareFile(const QByteArray& bytes)
             const quint16 len = readU16(data + pos);
             if (size - pos - 2 < len) {
                 issue(FareFileIssue::Error, k, pos,
-                      QStringLiteral("record %1: name length %2 runs past the end of the file (%3 byte(s) left)")
+                      QStringLiteral(
+                          "record %1: name length %2 runs past the end of the file (%3 byte(s) left)")
                           .arg(k)
                           .arg(len)
                           .arg(size - pos - 2));
@@ -162,9 +163,10 @@ DecodedFareFile decodeFareFile(const QByteArray& bytes)
                     rec.name = *strict;
                 } else {
                     rec.name = fromCp932(nameBytes);
-                    issue(FareFileIssue::Warning, k, pos + 2,
-                          QStringLiteral("record %1: name is not valid CP932; undecodable bytes read as U+FFFD")
-                              .arg(k));
+                    issue(
+                        FareFileIssue::Warning, k, pos + 2,
+                        QStringLiteral("record %1: name is not valid CP932; undecodable bytes read as U+FFFD")
+                            .arg(k));
                 }
                 const char* p = data + pos + 2 + len;
                 rec.ticketNo = readI16(p);
@@ -294,7 +296,8 @@ QString loadOutcomeMessage(const LoadResult& result)
     case LoadOutcome::ZeroCount:
         return QStringLiteral("指定した系統はデータの数が0(未登録)の可能性があります...");
     case LoadOutcome::SectionBeyondData:
-        return QStringLiteral("指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい.");
+        return QStringLiteral(
+            "指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい.");
     case LoadOutcome::OtherFailure:
         break;
     }

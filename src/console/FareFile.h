@@ -31,7 +31,6 @@ struct LoadResult {
 // digits count, the rest is ignored; the result is only ever digits.
 QString routeDecimalText(const QString& routeText);
 
-
 // folder + decimal route number + ".hy3". The route part goes through
 // routeDecimalText again, so nothing but digits can reach the file name.
 QString fareFilePath(const QString& folderText, const QString& routeDecimal);
@@ -56,7 +55,7 @@ struct FareFileIssue {
 
 // The bytes as they are, before any load rule is applied.
 struct DecodedFareFile {
-    bool hasCount = false;  // false when the file is shorter than 2 bytes
+    bool hasCount = false; // false when the file is shorter than 2 bytes
     qint16 count = 0;
     // Only the records wholly present; a record cut off by the end of the
     // file and everything after it are missing here.

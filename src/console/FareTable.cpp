@@ -87,7 +87,8 @@ bool FareTable::SetFareData(int row, int column, const QVariant& value)
     return true;
 }
 
-bool FareTable::SetFareRow(int row, const QString& stopName, qint16 ticketNo, std::span<const qint16, 150> fares)
+bool FareTable::SetFareRow(int row, const QString& stopName, qint16 ticketNo,
+                           std::span<const qint16, 150> fares)
 {
     if (row < 1 || row > kRowCount)
         return false;

@@ -18,7 +18,7 @@ struct FareRow {
 };
 
 class FareTable {
-public:
+  public:
     static constexpr int kRowCount = 301;
     static constexpr int kFareColumns = 150;
     // Cell columns as SetFareData numbers them: 1 name, 2 ticket, 3..152 fares.
@@ -36,7 +36,7 @@ public:
     // r in 1..301; any other r gives a shared empty row.
     const FareRow& row(int r) const;
 
-private:
+  private:
     std::array<FareRow, kRowCount + 1> rows_{}; // [0] unused
 };
 

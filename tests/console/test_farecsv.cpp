@@ -60,7 +60,11 @@ TEST(FareCsv, EncodesTheExactBytes)
     recs[0].ticketNo = 7;
     recs[0].fares[0] = 180;
     recs[0].fares[149] = -1;
-    QByteArray expected = QByteArray::fromHex("0100" "0200" "8977" "0700" "b400");
+    QByteArray expected = QByteArray::fromHex("0100"
+                                              "0200"
+                                              "8977"
+                                              "0700"
+                                              "b400");
     expected += QByteArray(2 * 148, '\0');
     expected += QByteArray::fromHex("ffff");
     EXPECT_EQ(encodeFareFile(recs).bytes, expected);
@@ -128,8 +132,8 @@ TEST(FareCsv, ProblemsCarryTheirLine)
         const auto hit = std::find_if(p.issues.begin(), p.issues.end(), [&](const FareCsvIssue& i) {
             return i.severity == FareCsvIssue::Error && i.message.contains(QLatin1String(c.message));
         });
-        ASSERT_NE(hit, p.issues.end()) << (p.issues.empty() ? std::string("no issues")
-                                                             : p.issues.front().message.toStdString());
+        ASSERT_NE(hit, p.issues.end())
+            << (p.issues.empty() ? std::string("no issues") : p.issues.front().message.toStdString());
         EXPECT_EQ(hit->line, c.line);
     }
 }

@@ -62,29 +62,57 @@ QString put(const QString& dir, const QString& file, const QByteArray& bytes)
 TEST(FareFileLoad, OutcomesAndState)
 {
     const LoadCase cases[] = {
-        {"three records", [](const QString& d) { return put(d, "12.hy3", fareFile(3)); }, "12", 1,
-         LoadOutcome::Loaded, 0, 3, {{1, stopName(1)}, {3, stopName(3)}, {4, ""}, {40, ""}}},
+        {"three records",
+         [](const QString& d) { return put(d, "12.hy3", fareFile(3)); },
+         "12",
+         1,
+         LoadOutcome::Loaded,
+         0,
+         3,
+         {{1, stopName(1)}, {3, stopName(3)}, {4, ""}, {40, ""}}},
         {"missing file", [](const QString& d) { return d; }, "12", 1, LoadOutcome::FileMissing},
-        {"count 0", [](const QString& d) { return put(d, "12.hy3", fareFile(0)); }, "12", 1, LoadOutcome::ZeroCount},
+        {"count 0", [](const QString& d) { return put(d, "12.hy3", fareFile(0)); }, "12", 1,
+         LoadOutcome::ZeroCount},
         {"empty file reads as count 0", [](const QString& d) { return put(d, "12.hy3", {}); }, "12", 1,
          LoadOutcome::ZeroCount},
         {"count 1 refuses section 1", [](const QString& d) { return put(d, "12.hy3", fareFile(1)); }, "12", 1,
          LoadOutcome::SectionBeyondData},
-        {"count 5 section 4", [](const QString& d) { return put(d, "12.hy3", fareFile(5)); }, "12", 4,
-         LoadOutcome::Loaded, 0, 5, {{4, stopName(4)}, {5, stopName(5)}}},
+        {"count 5 section 4",
+         [](const QString& d) { return put(d, "12.hy3", fareFile(5)); },
+         "12",
+         4,
+         LoadOutcome::Loaded,
+         0,
+         5,
+         {{4, stopName(4)}, {5, stopName(5)}}},
         {"count 5 section 5", [](const QString& d) { return put(d, "12.hy3", fareFile(5)); }, "12", 5,
          LoadOutcome::SectionBeyondData},
         {"negative count", [](const QString& d) { return put(d, "12.hy3", fareFile(-3, 0)); }, "12", 1,
          LoadOutcome::SectionBeyondData},
         {"count beyond the bytes: missing records are empty rows",
-         [](const QString& d) { return put(d, "12.hy3", fareFile(6, 2)); }, "12", 1, LoadOutcome::Loaded, 0, 6,
+         [](const QString& d) { return put(d, "12.hy3", fareFile(6, 2)); },
+         "12",
+         1,
+         LoadOutcome::Loaded,
+         0,
+         6,
          {{2, stopName(2)}, {3, ""}, {6, ""}}},
         {"record cut off inside its fares",
-         [](const QString& d) { return put(d, "12.hy3", fareFile(3, 3).left(2 + 2 * 314 + 100)); }, "12", 1,
-         LoadOutcome::Loaded, 0, 3, {{2, stopName(2)}, {3, ""}}},
+         [](const QString& d) { return put(d, "12.hy3", fareFile(3, 3).left(2 + 2 * 314 + 100)); },
+         "12",
+         1,
+         LoadOutcome::Loaded,
+         0,
+         3,
+         {{2, stopName(2)}, {3, ""}}},
         {"name length past the end",
-         [](const QString& d) { return put(d, "12.hy3", le16(2) + record(1) + le16(60000) + "abc"); }, "12", 1,
-         LoadOutcome::Loaded, 0, 2, {{1, stopName(1)}, {2, ""}}},
+         [](const QString& d) { return put(d, "12.hy3", le16(2) + record(1) + le16(60000) + "abc"); },
+         "12",
+         1,
+         LoadOutcome::Loaded,
+         0,
+         2,
+         {{1, stopName(1)}, {2, ""}}},
         {"302 records", [](const QString& d) { return put(d, "12.hy3", fareFile(302)); }, "12", 1,
          LoadOutcome::OtherFailure},
         {"directory named 12.hy3",
@@ -93,8 +121,8 @@ TEST(FareFileLoad, OutcomesAndState)
              return d;
          },
          "12", 1, LoadOutcome::OtherFailure, kPathFileAccessError},
-        {"folder does not exist", [](const QString& d) { return d + "/nowhere"; }, "12", 1, LoadOutcome::OtherFailure,
-         kPathNotFound},
+        {"folder does not exist", [](const QString& d) { return d + "/nowhere"; }, "12", 1,
+         LoadOutcome::OtherFailure, kPathNotFound},
         {"folder is a file", [](const QString& d) { return put(d, "plain", "x") + "/plain"; }, "12", 1,
          LoadOutcome::OtherFailure, kPathNotFound},
         {"a named pipe neither hangs nor loads",
@@ -103,12 +131,30 @@ TEST(FareFileLoad, OutcomesAndState)
              return d;
          },
          "12", 1, LoadOutcome::OtherFailure, kPathFileAccessError},
-        {"route 00012 names 12.hy3", [](const QString& d) { return put(d, "12.hy3", fareFile(3)); }, "00012", 1,
-         LoadOutcome::Loaded, 0, 3, {{1, stopName(1)}}},
-        {"route 99999", [](const QString& d) { return put(d, "99999.hy3", fareFile(2)); }, "99999", 1,
-         LoadOutcome::Loaded, 0, 2, {{2, stopName(2)}}},
-        {"folder with a trailing separator", [](const QString& d) { return put(d, "7.hy3", fareFile(2)) + "/"; }, "7",
-         1, LoadOutcome::Loaded, 0, 2, {{1, stopName(1)}}},
+        {"route 00012 names 12.hy3",
+         [](const QString& d) { return put(d, "12.hy3", fareFile(3)); },
+         "00012",
+         1,
+         LoadOutcome::Loaded,
+         0,
+         3,
+         {{1, stopName(1)}}},
+        {"route 99999",
+         [](const QString& d) { return put(d, "99999.hy3", fareFile(2)); },
+         "99999",
+         1,
+         LoadOutcome::Loaded,
+         0,
+         2,
+         {{2, stopName(2)}}},
+        {"folder with a trailing separator",
+         [](const QString& d) { return put(d, "7.hy3", fareFile(2)) + "/"; },
+         "7",
+         1,
+         LoadOutcome::Loaded,
+         0,
+         2,
+         {{1, stopName(1)}}},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,7 +272,11 @@ TEST(FareFileDecode, BytesOfOneRecord)
 {
     // count 1; name "駅" (CP932 89 77, length 2 bytes); ticket 7; Fares[1] 180,
     // Fares[150] -1, the rest 0.
-    QByteArray bytes = QByteArray::fromHex("0100" "0200" "8977" "0700" "b400");
+    QByteArray bytes = QByteArray::fromHex("0100"
+                                           "0200"
+                                           "8977"
+                                           "0700"
+                                           "b400");
     bytes += QByteArray(2 * 148, '\0');
     bytes += QByteArray::fromHex("ffff");
     const DecodedFareFile d = decodeFareFile(bytes);
@@ -250,12 +300,14 @@ TEST(FareFileDecode, FindingsNameTheRecord)
     };
     const Case cases[] = {
         {"one byte", "\x01", true, 0, "too short"},
-        {"name length past the end", le16(3) + record(1) + record(2) + le16(500) + "ab", true, 3, "name length 500"},
+        {"name length past the end", le16(3) + record(1) + record(2) + le16(500) + "ab", true, 3,
+         "name length 500"},
         {"cut inside the fares", fareFile(2).left(2 + 314 + 20), true, 2, "cut off"},
         {"no name length left", fareFile(3, 1) + "\x05", true, 2, "before its name length"},
         {"negative count", le16(-1), true, 0, "negative"},
         {"bytes after the last record", fareFile(1) + "zz", false, 0, "after the last record"},
-        {"name not CP932", le16(1) + record(1, {}).replace(0, 2, le16(2)).insert(2, "\x81\x20"), false, 1, "CP932"},
+        {"name not CP932", le16(1) + record(1, {}).replace(0, 2, le16(2)).insert(2, "\x81\x20"), false, 1,
+         "CP932"},
         {"empty name", le16(1) + record(1, {}), false, -1, nullptr},
     };
     for (const Case& c : cases) {
@@ -277,13 +329,17 @@ TEST(FareFileDecode, FindingsNameTheRecord)
 TEST(FareFilePath, RouteTextFolderAndName)
 {
     const std::pair<QString, QString> routes[] = {
-        {"", "0"}, {"00012", "12"}, {"99999", "99999"}, {"abc", "0"}, {"007", "7"}, {"000", "0"}, {"12abc", "12"},
+        {"", "0"},    {"00012", "12"}, {"99999", "99999"}, {"abc", "0"},
+        {"007", "7"}, {"000", "0"},    {"12abc", "12"},
     };
     for (const auto& [in, out] : routes)
         EXPECT_EQ(routeDecimalText(in), out) << in.toStdString();
 
     const std::pair<QString, QString> folders[] = {
-        {"", ""}, {"/data", "/data/"}, {"/data/", "/data/"}, {"fares\\", "fares\\"},
+        {"", ""},
+        {"/data", "/data/"},
+        {"/data/", "/data/"},
+        {"fares\\", "fares\\"},
     };
     for (const auto& [in, out] : folders)
         EXPECT_EQ(folderWithSeparator(in), out) << in.toStdString();
@@ -305,12 +361,15 @@ LoadResult result(LoadOutcome o, int code = 0, const QString& description = {})
 
 TEST(FareFileMessages, OneTextPerOutcome)
 {
-    EXPECT_EQ(loadOutcomeMessage(result(LoadOutcome::FileMissing)), QStringLiteral("指定した系統のデータがありません..."));
+    EXPECT_EQ(loadOutcomeMessage(result(LoadOutcome::FileMissing)),
+              QStringLiteral("指定した系統のデータがありません..."));
     EXPECT_EQ(loadOutcomeMessage(result(LoadOutcome::ZeroCount)),
               QStringLiteral("指定した系統はデータの数が0(未登録)の可能性があります..."));
-    EXPECT_EQ(loadOutcomeMessage(result(LoadOutcome::SectionBeyondData)),
-              QStringLiteral("指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい."));
-    EXPECT_EQ(loadOutcomeMessage(result(LoadOutcome::OtherFailure, kPathNotFound, failureDescription(kPathNotFound))),
+    EXPECT_EQ(
+        loadOutcomeMessage(result(LoadOutcome::SectionBeyondData)),
+        QStringLiteral("指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい."));
+    EXPECT_EQ(loadOutcomeMessage(
+                  result(LoadOutcome::OtherFailure, kPathNotFound, failureDescription(kPathNotFound))),
               QStringLiteral("パスが見つかりません。"));
     EXPECT_TRUE(loadOutcomeMessage(result(LoadOutcome::Loaded)).isEmpty());
 }

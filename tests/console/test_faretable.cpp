@@ -54,7 +54,9 @@ TEST(FareTable, SetFareDataRangesAndConversions)
                                           << c.value.toString().toStdString());
         EXPECT_EQ(t.SetFareData(c.row, c.column, c.value), c.ok);
         const FareRow& r = t.row(c.row);
-        const int got = c.column == 2 ? r.TicketNo : (c.column >= 3 && c.column <= 152 ? r.Fares[size_t(c.column - 2)] : 0);
+        const int got = c.column == 2
+                            ? r.TicketNo
+                            : (c.column >= 3 && c.column <= 152 ? r.Fares[size_t(c.column - 2)] : 0);
         EXPECT_EQ(got, c.ok ? c.expected : 0);
     }
 }

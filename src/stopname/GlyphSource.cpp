@@ -161,7 +161,7 @@ QByteArray readFaceFile(const QString& path)
         return static_cast<quint32>(static_cast<quint8>(raw[raw.size() - 4 + i]));
     };
     const quint32 size = b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24; // the trailer's length
-    if (size == 0 || size > static_cast<quint32>(kMaxFile) * 4)
+    if (size == 0 || size > static_cast<quint32>(kMaxFile))
         return {};
     QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
     FT_MemoryRec_ memory{nullptr, ftAlloc, ftFree, ftRealloc};

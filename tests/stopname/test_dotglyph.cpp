@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 using namespace velodna;
 
@@ -346,6 +348,24 @@ TEST(GlyphSourceTest, FallsBackWhenFacesAreMissing)
     GlyphFaceFiles outlineOnly;
     outlineOnly.outlineGothic = all.outlineGothic;
     outlineOnly.outlineMincho = all.outlineMincho;
+    // Damaged copies of a face: cut short, a lying length in the trailer,
+    // and no compressed data at all.
+    QTemporaryDir dir;
+    QFile real(all.gothic);
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const QByteArray face = real.readAll();
+    QByteArray lying = face;
+    lying.replace(lying.size() - 4, 4, QByteArray("\xff\xff\xff\x7f", 4));
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    GlyphFaceFiles damaged;
+    damaged.gothic = write("cut.pcf.gz", face.left(face.size() / 2));
+    damaged.mincho = write("lying.pcf.gz", lying);
+    damaged.half = write("garbage.pcf.gz", QByteArray(64, 'x'));
     GlyphFaceFiles bogus;
     bogus.gothic = bogus.mincho = bogus.half = QStringLiteral("/nonexistent/shnmk16.pcf.gz");
     bogus.outlineGothic = QStringLiteral(VELODNA_SOURCE_DIR "/CMakeLists.txt"); // not a font
@@ -356,7 +376,7 @@ TEST(GlyphSourceTest, FallsBackWhenFacesAreMissing)
         bool outline;
     };
     for (const Case& c : {Case{"outline only", outlineOnly, true}, Case{"nothing usable", bogus, false},
-                          Case{"nothing", GlyphFaceFiles{}, false}}) {
+                          Case{"nothing", GlyphFaceFiles{}, false}, Case{"damaged", damaged, false}}) {
         GlyphSource source(c.files);
         EXPECT_FALSE(source.hasBitmapFaces()) << c.name;
         EXPECT_EQ(source.hasOutlineFaces(), c.outline) << c.name;

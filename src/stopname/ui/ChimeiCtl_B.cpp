@@ -134,11 +134,13 @@ void ChimeiCtl_B::Refresh()
 
 void ChimeiCtl_B::startScroll()
 {
-    if (speed_ == 0)
-        setSpeed(1);
     scroll_.start(velodna::clock().nowMs(), wait_, viewport_->height(), strip_.height());
     stripTop_ = viewport_->height();
     scheduleFrame();
+    // Last, because the change is reported to the host, whose handler may
+    // set a new name at once.
+    if (speed_ == 0)
+        setSpeed(1);
 }
 
 void ChimeiCtl_B::stopScroll()

@@ -51,7 +51,7 @@ frmCtl& Application::ensureConsole()
             *channels_, [this]() -> const OptionSet& { return options_->options(); }, *console_, std::move(engine));
 #ifdef VELODNA_HAVE_VOICE_DIALOG
         tape_->setAdjustDialogHook([this, enginePtr] {
-            VoiceAdjustDialog dialog(enginePtr, console_.get());
+            VoiceAdjustDialog dialog(*enginePtr, console_.get());
             dialog.exec();
         });
 #else

@@ -84,6 +84,7 @@ struct ParsedFareFile {
 // 301 records. Never FileMissing.
 ParsedFareFile parseFareFile(const QByteArray& bytes, qint16 sectionNo);
 
+// sectionNo is the reset's section, 1..300.
 // Reads folder/route.hy3 and, on Loaded only, replaces the table and sets
 // StopCount = N and CurrentStop = sectionNo - 1. FileMissing, ZeroCount and
 // SectionBeyondData change nothing; OtherFailure changes nothing either.

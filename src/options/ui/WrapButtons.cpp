@@ -54,7 +54,9 @@ void PageButton::paintEvent(QPaintEvent*)
     opt.text.clear();
     p.drawControl(QStyle::CE_PushButton, opt);
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    p.drawText(textRect(rect()), Qt::AlignCenter | kWrap, text());
+    // Captions pad with full-width spaces to place their line breaks; centred
+    // text must not carry that padding at its ends.
+    p.drawText(textRect(rect()), Qt::AlignCenter | kWrap, text().trimmed());
 }
 
 WrapRadioButton::WrapRadioButton(const QString& text, QWidget* parent) : QRadioButton(text, parent)

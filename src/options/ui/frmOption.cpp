@@ -426,6 +426,7 @@ QWidget* frmOption::createSoundPage()
         Option5[k]->setAccessibleName(Option5[k]->text());
         Option5[k]->setAutoDefault(false);
         Option5[k]->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        Option5[k]->setMinimumWidth(Option5[k]->fontMetrics().horizontalAdvance(Option5[k]->text()) + 16);
         subButtons->addButton(Option5[k], k);
         top->addWidget(Option5[k], k == 1 ? 0 : 1, 4);
     }
@@ -604,7 +605,6 @@ QWidget* frmOption::createTicketPage()
     Label10->setAlignment(Qt::AlignCenter);
     Label10->setFrameStyle(QFrame::Box | QFrame::Plain);
     Label10->setMinimumWidth(96);
-    Label10->setAccessibleName(Option4[2]->text());
     Command7 = makeButton(QStringLiteral("日付選択..."));
     auto* fixedRow = tight(new QHBoxLayout, 0, 6);
     fixedRow->addWidget(Option4[2]);

@@ -91,8 +91,12 @@ void Form1::createControls()
     chimei_->setObjectName(QStringLiteral("ChimeiCtl"));
     chimei_->setGeometry(twipsToPx(kChimeiLeft), twipsToPx(kChimeiTop), twipsToPx(kChimeiWidth),
                          twipsToPx(kChimeiHeight));
-    chimei_->setForeColor(0x0080C0FF);
-    chimei_->setAppearance(0);
+    // The strip is restored from its stored properties like any placed
+    // control, so the viewport keeps its placed size.
+    ChimeiStoredProperties stored;
+    stored.ForeColor = 0x0080C0FF;
+    stored.Appearance = 0;
+    chimei_->ReadProperties(stored);
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("Timer1"));

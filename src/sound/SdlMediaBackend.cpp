@@ -253,7 +253,7 @@ class MidiRenderer {
     {
         if (!synth_ || file.size() < 14 || !file.startsWith("MThd"))
             return false;
-        fluid_synth_system_reset(synth_);
+        quiet();
         fluid_player_t* player = new_fluid_player(synth_);
         if (!player)
             return false;
@@ -292,6 +292,20 @@ class MidiRenderer {
             delete_fluid_settings(settings_);
     }
 
+    // A render cut short leaves voices and reverb ringing inside the
+    // synthesizer; the next sound must not begin with them.
+    void quiet()
+    {
+        fluid_synth_all_sounds_off(synth_, -1);
+        fluid_synth_system_reset(synth_);
+        std::vector<qint16> block(512 * 2);
+        for (int i = 0; i < kRate / 512; ++i) {
+            fluid_synth_write_s16(synth_, 512, block.data(), 0, 2, block.data(), 1, 2);
+            if (std::all_of(block.begin(), block.end(), [](qint16 v) { return v == 0; }))
+                break;
+        }
+    }
+
     static QString findSoundFont()
     {
         // The small General MIDI set first: it loads in a few milliseconds.
@@ -308,39 +322,57 @@ class MidiRenderer {
     bool renderPlayer(fluid_player_t* player, std::vector<Uint8>& out)
     {
         constexpr int kBlock = 512;
-        // Notes ring on after the last event; keep their release, up to a limit.
+        // Notes ring on after the last event; keep their release up to a
+        // limit, since some instruments take many seconds to die away.
         constexpr int kMaxTailBlocks = 2 * kRate / kBlock;
+        constexpr int kFadeFrames = kRate / 30;
         constexpr int kSilent = 8;
         ToDeviceFormat convert(AUDIO_S16SYS, 2, kRate);
         if (!convert.valid())
             return false;
         std::vector<qint16> block(kBlock * 2);
-        qint64 audibleFrames = 0;
-        qint64 frames = 0;
-        int tail = 0;
         std::vector<qint16> rendered;
-        while (tail < kMaxTailBlocks) {
-            const bool playing = fluid_player_get_status(player) == FLUID_PLAYER_PLAYING;
-            if (!playing)
-                ++tail;
+        qint64 audibleFrames = 0;
+        int tail = 0;
+        bool cutWhileSounding = false;
+        for (;;) {
+            // The player reports the end only once every voice is silent;
+            // the last event having passed is the end of the music.
+            const int total = fluid_player_get_total_ticks(player);
+            const bool eventsDone = fluid_player_get_status(player) != FLUID_PLAYER_PLAYING ||
+                                    (total > 0 && fluid_player_get_current_tick(player) >= total);
+            if (eventsDone && ++tail > kMaxTailBlocks) {
+                cutWhileSounding = true;
+                break;
+            }
             if (fluid_synth_write_s16(synth_, kBlock, block.data(), 0, 2, block.data(), 1, 2) != FLUID_OK)
                 return false;
             const bool loud =
-                std::any_of(block.begin(), block.end(), [](qint16 s) { return std::abs(s) > kSilent; });
-            frames += kBlock;
-            if (loud)
-                audibleFrames = frames;
-            else if (!playing)
+                std::any_of(block.begin(), block.end(), [](qint16 v) { return std::abs(v) > kSilent; });
+            if (!loud && eventsDone)
                 break;
-            if (frames > qint64(kRate) * sdlaudio::kMaxSoundSeconds)
-                return false;
             rendered.insert(rendered.end(), block.begin(), block.end());
+            if (loud)
+                audibleFrames = qint64(rendered.size()) / 2;
+            if (qint64(rendered.size()) / 2 > qint64(kRate) * sdlaudio::kMaxSoundSeconds)
+                return false;
         }
-        // The silence after the last audible block would only lengthen a
+        // Silence after the last audible block would only lengthen a
         // synchronous play.
         rendered.resize(size_t(audibleFrames) * 2);
         if (rendered.empty())
             return false;
+        if (cutWhileSounding) {
+            const qint64 frames = audibleFrames;
+            const qint64 fade = std::min<qint64>(kFadeFrames, frames);
+            for (qint64 i = 0; i < fade; ++i) {
+                const double gain = double(fade - i) / double(fade);
+                for (int c = 0; c < 2; ++c) {
+                    qint16& v = rendered[size_t((frames - fade + i) * 2 + c)];
+                    v = qint16(v * gain);
+                }
+            }
+        }
         return convert.put(rendered.data(), qint64(rendered.size()) * 2) && convert.finish(out);
     }
 

@@ -228,6 +228,12 @@ TEST_F(SdlTest, BadFilesAreSilent)
         EXPECT_LT(peak(capture.since()), 0.001f) << path.toStdString();
     }
     EXPECT_NE(media.open(QStringLiteral("probe"), text, MediaKind::Wave), 0);
+    // The door chime's bells still ring when its render is cut; none of that
+    // may leak into the next file.
+    ASSERT_EQ(media.open(QStringLiteral("probe"),
+                         QStringLiteral(VELODNA_SOURCE_DIR "/data/demo/sounds/doorchime.mid"),
+                         MediaKind::Sequencer),
+              0);
     EXPECT_NE(media.open(QStringLiteral("probe"), notMidi, MediaKind::Sequencer), 0);
     EXPECT_NE(media.open(QStringLiteral("probe"), empty, MediaKind::Mpeg), 0);
 }

@@ -24,7 +24,22 @@ ConverterPtr openConverter()
     return c;
 }
 
-const char kFullWidthQuestion[] = "\x81\x48";
+// Opening a converter by name costs more than converting a stop name, so each
+// thread keeps one of each flavour and resets it before use.
+UConverter* lenientConverter()
+{
+    thread_local ConverterPtr c = [] {
+        ConverterPtr conv = openConverter();
+        if (conv) {
+            UErrorCode err = U_ZERO_ERROR;
+            ucnv_setSubstChars(conv.get(), "\x81\x48", 2, &err);
+        }
+        return conv;
+    }();
+    if (c)
+        ucnv_reset(c.get());
+    return c.get();
+}
 
 } // namespace
 
@@ -32,15 +47,13 @@ QByteArray toCp932(const QString& text)
 {
     if (text.isEmpty())
         return {};
-    ConverterPtr conv = openConverter();
+    UConverter* conv = lenientConverter();
     if (!conv)
         return text.toLatin1();
     UErrorCode err = U_ZERO_ERROR;
-    ucnv_setSubstChars(conv.get(), kFullWidthQuestion, 2, &err);
-    err = U_ZERO_ERROR;
     // At most two bytes per UTF-16 unit in CP932.
     std::vector<char> out(static_cast<size_t>(text.size()) * 2 + 8);
-    const int32_t n = ucnv_fromUChars(conv.get(), out.data(), static_cast<int32_t>(out.size()),
+    const int32_t n = ucnv_fromUChars(conv, out.data(), static_cast<int32_t>(out.size()),
                                       reinterpret_cast<const UChar*>(text.utf16()),
                                       static_cast<int32_t>(text.size()), &err);
     if (U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING)
@@ -52,12 +65,12 @@ QString fromCp932(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return {};
-    ConverterPtr conv = openConverter();
+    UConverter* conv = lenientConverter();
     if (!conv)
         return QString::fromLatin1(bytes);
     UErrorCode err = U_ZERO_ERROR;
     std::vector<UChar> out(static_cast<size_t>(bytes.size()) + 8);
-    const int32_t n = ucnv_toUChars(conv.get(), out.data(), static_cast<int32_t>(out.size()), bytes.constData(),
+    const int32_t n = ucnv_toUChars(conv, out.data(), static_cast<int32_t>(out.size()), bytes.constData(),
                                     static_cast<int32_t>(bytes.size()), &err);
     if (U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING)
         return {};

@@ -1,0 +1,47 @@
+// One display update: 70 fare cells written and the stop name drawn, on the
+// real panel and console widgets (offscreen).
+#include "console/ui/frmCtl.h"
+#include "options/ui/frmOption.h"
+#include "panel/ui/Form1.h"
+#include "sound/SoundPlayer.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace velodna;
+
+namespace {
+
+struct Rig {
+    RecordingSoundPlayer sound;
+    Form1 panel;
+    frmOption options;
+    frmCtl console{&panel, &options, &sound};
+
+    explicit Rig(const QString& longName)
+    {
+        FareTable& t = console.table();
+        for (int r = 1; r <= 30; ++r) {
+            t.SetFareData(r, 1, r % 2 ? QStringLiteral("市役所前") : longName);
+            t.SetFareData(r, 2, r);
+            for (int c = 3; c <= 152; ++c)
+                t.SetFareData(r, c, c - 2 <= r ? 170 + 10 * (r - (c - 2)) : -1);
+        }
+        console.state().SectionNo = 1;
+        console.state().StopCount = 30;
+        panel.show();
+    }
+};
+
+void BM_DispDataOneRow(benchmark::State& state)
+{
+    Rig rig(QStringLiteral("県立総合医療センター前"));
+    const bool longNames = state.range(0) != 0;
+    int n = 1;
+    for (auto _ : state) {
+        rig.console.DispData(n);
+        n = longNames ? (n % 30) + 1 : (n + 2 > 30 ? 1 : n + 2); // odd rows carry the short name
+    }
+}
+BENCHMARK(BM_DispDataOneRow)->Arg(0)->Arg(1)->ArgNames({"long_names"})->Unit(benchmark::kMicrosecond);
+
+} // namespace

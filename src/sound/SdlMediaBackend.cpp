@@ -76,8 +76,15 @@ bool ensureOpen()
     if (!g_open) {
         // No sound card (a server, a container): play into nothing rather
         // than stop the program.
-        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+        const QByteArray asked = qgetenv("SDL_AUDIODRIVER");
+        const bool hadAsked = qEnvironmentVariableIsSet("SDL_AUDIODRIVER");
+        qputenv("SDL_AUDIODRIVER", "dummy");
         g_open = openWithCurrentDriver();
+        // Child processes (the speech synthesizer) keep the caller's choice.
+        if (hadAsked)
+            qputenv("SDL_AUDIODRIVER", asked);
+        else
+            qunsetenv("SDL_AUDIODRIVER");
     }
     if (!g_open)
         return false;

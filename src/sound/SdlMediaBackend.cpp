@@ -130,8 +130,9 @@ qint64 maxOutputBytes()
 class ToDeviceFormat {
   public:
     ToDeviceFormat(SDL_AudioFormat format, int channels, int rate)
+        : frameBytes_(SDL_AUDIO_BITSIZE(format) / 8 * channels)
     {
-        if (channels >= 1 && channels <= 8 && rate >= 1000 && rate <= 384000)
+        if (channels >= 1 && channels <= 8 && rate >= 1000 && rate <= 384000 && frameBytes_ > 0)
             stream_ = SDL_NewAudioStream(format, Uint8(channels), rate, AUDIO_S16SYS,
                                          Uint8(sdlaudio::outputChannels()), sdlaudio::outputRate());
     }
@@ -145,19 +146,26 @@ class ToDeviceFormat {
 
     bool valid() const { return stream_ != nullptr; }
 
+    // Decoders may hand over part of a sample frame; the stream takes whole
+    // frames only, so the rest waits for the next call.
     bool put(const void* data, qint64 bytes)
     {
         const auto* p = static_cast<const Uint8*>(data);
-        constexpr qint64 kPiece = 64 * 1024;
-        while (bytes > 0) {
-            const int n = int(std::min(bytes, kPiece));
-            if (SDL_AudioStreamPut(stream_, p, n) != 0)
+        if (!carry_.empty()) {
+            const qint64 fill = std::min<qint64>(bytes, frameBytes_ - qint64(carry_.size()));
+            carry_.insert(carry_.end(), p, p + fill);
+            p += fill;
+            bytes -= fill;
+            if (qint64(carry_.size()) < frameBytes_)
+                return true;
+            if (!putWhole(carry_.data(), frameBytes_))
                 return false;
-            if (SDL_AudioStreamAvailable(stream_) > maxOutputBytes())
-                return false;
-            p += n;
-            bytes -= n;
+            carry_.clear();
         }
+        const qint64 whole = bytes - bytes % frameBytes_;
+        if (!putWhole(p, whole))
+            return false;
+        carry_.assign(p + whole, p + bytes);
         return true;
     }
 
@@ -177,6 +185,23 @@ class ToDeviceFormat {
     }
 
   private:
+    bool putWhole(const Uint8* p, qint64 bytes)
+    {
+        const qint64 piece = frameBytes_ * 4096;
+        while (bytes > 0) {
+            const int n = int(std::min(bytes, piece));
+            if (SDL_AudioStreamPut(stream_, p, n) != 0)
+                return false;
+            if (SDL_AudioStreamAvailable(stream_) > maxOutputBytes())
+                return false;
+            p += n;
+            bytes -= n;
+        }
+        return true;
+    }
+
+    qint64 frameBytes_;
+    std::vector<Uint8> carry_;
     SDL_AudioStream* stream_ = nullptr;
 };
 

@@ -112,6 +112,11 @@ class SdlTest : public ::testing::Test {
         sox({tone440, "synth", "0.3", "sine", "440", "vol", "0.5"});
         sox({long1k, "synth", "1.5", "sine", "1000", "vol", "0.5"});
         sox({long440, "synth", "1.5", "sine", "440", "vol", "0.5"});
+        surround = d.filePath(QStringLiteral("surround.wav"));
+        ASSERT_EQ(
+            QProcess::execute(QStringLiteral("sox"), {"-n", "-r", "48000", "-c", "6", "-b", "24", surround,
+                                                      "synth", "0.3", "sine", "1000", "vol", "0.5"}),
+            0);
         ASSERT_EQ(QProcess::execute(QStringLiteral("lame"), {"--quiet", "-b", "64", long1k, mp3}), 0);
         writeFile(midi, midiFile(69, 480, 500000));
         ASSERT_TRUE(sdlaudio::ensureOpen());
@@ -164,7 +169,7 @@ class SdlTest : public ::testing::Test {
     }
 
     static inline QTemporaryDir fixtures;
-    static inline QString tone1k, tone440, long1k, long440, mp3, midi;
+    static inline QString tone1k, tone440, long1k, long440, mp3, midi, surround;
     SdlMediaBackend media;
     SoundChannels channels{media};
 };
@@ -174,7 +179,7 @@ TEST_F(SdlTest, EveryKindIsHeard)
     const struct {
         QString* path;
         double hz;
-    } cases[] = {{&tone1k, 1000}, {&tone440, 440}, {&mp3, 1000}, {&midi, 0}};
+    } cases[] = {{&tone1k, 1000}, {&tone440, 440}, {&mp3, 1000}, {&midi, 0}, {&surround, 1000}};
     for (const auto& c : cases) {
         Capture capture;
         channels.PlayOnChannel(*c.path, QStringLiteral("S1"), 0, 0);

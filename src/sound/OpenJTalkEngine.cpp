@@ -189,17 +189,16 @@ bool OpenJTalkEngine::create()
         return false;
     }
     available_ = true;
-    if (config_.keepWarm)
-        spawnStandby();
+    spawnStandby();
     return true;
 }
 
 void OpenJTalkEngine::release()
 {
+    available_ = false;
     abandonSpeech();
     discard(standby_);
     standby_ = nullptr;
-    available_ = false;
     workDir_.reset();
 }
 
@@ -209,8 +208,7 @@ bool OpenJTalkEngine::setSettings(const VoiceSettings& settings, bool persist)
     // The waiting synthesiser was started with the old voice and values.
     discard(standby_);
     standby_ = nullptr;
-    if (available_ && config_.keepWarm)
-        spawnStandby();
+    spawnStandby();
     return !persist || saveVoiceSettings(settingsPath_, settings_);
 }
 
@@ -244,7 +242,7 @@ QProcess* OpenJTalkEngine::newProcess(const QString& wavPath)
 
 void OpenJTalkEngine::spawnStandby()
 {
-    if (!available_ || standby_)
+    if (!available_ || !config_.keepWarm || standby_)
         return;
     standbyWav_ = workDir_->filePath(QStringLiteral("clip-%1.wav").arg(++clipCounter_));
     standby_ = newProcess(standbyWav_);
@@ -265,7 +263,7 @@ void OpenJTalkEngine::discard(QProcess* process)
 
 bool OpenJTalkEngine::busy() const { return active_ || !ready_.empty() || (output_ && output_->playing()); }
 
-QStringList OpenJTalkEngine::splitForSpeech(const QString& text)
+QStringList OpenJTalkEngine::splitForSpeech(const QString& text, bool firstClauseApart)
 {
     QString clean = text.left(kMaxSpeechChars);
     for (QChar& c : clean)
@@ -280,7 +278,7 @@ QStringList OpenJTalkEngine::splitForSpeech(const QString& text)
     };
     for (const QChar c : clean) {
         current.append(c);
-        const bool first = pieces.isEmpty();
+        const bool first = firstClauseApart && pieces.isEmpty();
         if ((first ? isClauseEnd(c) : isSentenceEnd(c)) || current.size() >= kMaxPieceChars)
             flush();
     }
@@ -348,7 +346,7 @@ void OpenJTalkEngine::speak(const QString& text)
     stop();
     if (!available_)
         return;
-    pieces_ = splitForSpeech(text);
+    pieces_ = splitForSpeech(text, config_.firstClauseApart);
     nextPiece_ = 0;
     startedThisSpeech_ = false;
     startNextPiece();
@@ -386,8 +384,6 @@ void OpenJTalkEngine::startNextPiece()
     p->closeWriteChannel();
     active_ = std::move(job);
     timeout_.start(config_.timeoutMs);
-    if (config_.keepWarm)
-        spawnStandby();
 }
 
 void OpenJTalkEngine::onJobFinished(bool ok)
@@ -412,6 +408,8 @@ void OpenJTalkEngine::onJobFinished(bool ok)
     ready_.push_back(std::move(*clip));
     pump();
     startNextPiece();
+    // Only now: a synthesiser loading beside the first piece would slow it.
+    spawnStandby();
 }
 
 void OpenJTalkEngine::pump()
@@ -442,6 +440,7 @@ void OpenJTalkEngine::abandonSpeech()
     pieces_.clear();
     nextPiece_ = 0;
     ready_.clear();
+    spawnStandby();
 }
 
 void OpenJTalkEngine::stop()

@@ -40,6 +40,8 @@ public:
         // fast as the voices' native 48 kHz.
         int sampleRate = 24000;
         bool keepWarm = true;
+        // Synthesise up to the first comma apart so that it sounds sooner.
+        bool firstClauseApart = true;
     };
 
     OpenJTalkEngine(Config config, std::unique_ptr<SpeechOutput> output, QObject* parent = nullptr);
@@ -72,8 +74,8 @@ public:
     static QString standardDictionary();
     // The pieces a text is synthesised in; control characters become spaces,
     // pieces with nothing to pronounce are dropped, and the text is cut at
-    // kMaxSpeechChars.
-    static QStringList splitForSpeech(const QString& text);
+    // kMaxSpeechChars. Without firstClauseApart only sentence ends split.
+    static QStringList splitForSpeech(const QString& text, bool firstClauseApart = true);
     // A PCM WAV image with the leading silence cut to a few milliseconds and
     // the trailing silence cut to pauseMs; nullopt when it is not a 16-bit
     // PCM WAV.

@@ -233,7 +233,6 @@ TEST_F(EngineTest, AHangingSynthesiserIsKilledAtTheTimeLimit)
     QElapsedTimer t;
     t.start();
     e->speak(QStringLiteral("次は、終点です。"));
-    ASSERT_TRUE(waitFor([&] { return pids(pidFile).size() >= 2; }, 3000)) << "the fed process and a new standby";
     const qint64 fed = pids(pidFile)[0];
     EXPECT_TRUE(alive(fed));
     ASSERT_TRUE(waitFor([&] { return failed.value() > 0; }, 5000));

@@ -7,9 +7,11 @@ enum FailureCode : int {
     kInternalError = 51,
     kFileNotFound = 53,
     kDeviceIoError = 57,
+    kInputPastEndOfFile = 62,
     kDeviceUnavailable = 68,
     kPathFileAccessError = 75,
     kPathNotFound = 76,
+    kInvalidPropertyValue = 380,
     kInvalidPicture = 481,
 };
 } // namespace velodna

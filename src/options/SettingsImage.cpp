@@ -1,0 +1,258 @@
+#include "options/SettingsImage.h"
+
+#include "common/FailureCode.h"
+#include "reslib/Cp932.h"
+
+#include <QtEndian>
+
+namespace velodna {
+
+namespace {
+
+QString indexed(const char* name, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i); }
+
+// The one list of the layout: encoder, decoder and the tool all walk it, so
+// they cannot disagree about order or width.
+std::vector<SettingsFieldRef> buildFields(SettingsImage& img)
+{
+    OptionFields& o = img.options;
+    ConsoleFields& c = img.console;
+    std::vector<SettingsFieldRef> f;
+    f.reserve(90 + 3 * kSettingsCellCount);
+    int n = 0;
+    auto add = [&](const QString& name, auto* value) { f.push_back({++n, name, value}); };
+    auto addIdx = [&](const char* name, int i, auto* value) { add(indexed(name, i), value); };
+
+    // Block 1.
+    addIdx("Text2", 0, &o.Text2[0]);
+    addIdx("Text2", 1, &o.Text2[1]);
+    // Block 2.
+    add(QStringLiteral("Check1"), &o.Check1);
+    for (int i = 0; i < 3; ++i)
+        addIdx("Command5", i, &o.Command5[i]);
+    add(QStringLiteral("Combo2"), &o.Combo2);
+    add(QStringLiteral("Check2"), &o.Check2);
+    for (int i : {0, 1, 7, 6, 3, 2, 4, 5})
+        addIdx("Option3", i, &o.Option3[i]);
+    for (int i = 0; i < 3; ++i)
+        addIdx("txtSelectPanel", i, &o.txtSelectPanel[i]);
+    // Block 3.
+    for (int i = 0; i < 3; ++i)
+        addIdx("Command8", i, &o.Command8[i]);
+    addIdx("Check3", 0, &o.Check3[0]);
+    addIdx("Combo4", 0, &o.Combo4[0]);
+    addIdx("Check3", 4, &o.Check3[4]);
+    addIdx("Check3", 1, &o.Check3[1]);
+    addIdx("Combo4", 1, &o.Combo4[1]);
+    addIdx("Check3", 2, &o.Check3[2]);
+    addIdx("Combo4", 2, &o.Combo4[2]);
+    addIdx("Check3", 3, &o.Check3[3]);
+    addIdx("Combo4", 4, &o.Combo4[4]);
+    addIdx("Combo4", 3, &o.Combo4[3]);
+    // Block 4.
+    addIdx("Command9", 0, &o.Command9[0]);
+    addIdx("Command9", 1, &o.Command9[1]);
+    add(QStringLiteral("Combo3"), &o.Combo3);
+    add(QStringLiteral("Check4"), &o.Check4);
+    // Block 5.
+    addIdx("txtSelectSound", 0, &o.txtSelectSound[0]);
+    addIdx("txtSelectSound", 1, &o.txtSelectSound[1]);
+    addIdx("Option2", 0, &o.Option2[0]);
+    addIdx("Option2", 1, &o.Option2[1]);
+    addIdx("Option6", 0, &o.Option6[0]);
+    addIdx("Option6", 1, &o.Option6[1]);
+    addIdx("txtSelectSound", 7, &o.txtSelectSound[7]);
+    add(QStringLiteral("Combo1"), &o.Combo1);
+    for (int i = 8; i <= 10; ++i)
+        addIdx("txtSelectSound", i, &o.txtSelectSound[i]);
+    addIdx("Option2", 2, &o.Option2[2]);
+    addIdx("Option2", 3, &o.Option2[3]);
+    addIdx("Option7", 0, &o.Option7[0]);
+    addIdx("Option7", 1, &o.Option7[1]);
+    for (int i = 3; i <= 6; ++i)
+        addIdx("txtSelectSound", i, &o.txtSelectSound[i]);
+    // Block 6.
+    add(QStringLiteral("chkUseSeiriPrev"), &o.chkUseSeiriPrev);
+    add(QStringLiteral("txtSeiriPlgDir"), &o.txtSeiriPlgDir);
+    for (int i = 0; i < 3; ++i)
+        addIdx("Option4", i, &o.Option4[i]);
+    add(QStringLiteral("Label10"), &o.Label10);
+    // Block 7.
+    add(QStringLiteral("frmCtl.PanelChoice"), &c.PanelChoice);
+    add(QStringLiteral("frmCtl.HScroll1(0)"), &c.HScroll1[0]);
+    add(QStringLiteral("frmCtl.HScroll1(1)"), &c.HScroll1[1]);
+    add(QStringLiteral("frmCtl.Check2"), &c.Check2);
+    add(QStringLiteral("frmCtl.Check4"), &c.Check4);
+    add(QStringLiteral("frmCtl.Left"), &c.Left);
+    add(QStringLiteral("frmCtl.Top"), &c.Top);
+    // Block 8.
+    add(QStringLiteral("Form1.Left"), &img.panel.Left);
+    add(QStringLiteral("Form1.Top"), &img.panel.Top);
+    // Block 9 and 10.
+    for (int i = 0; i < 17; ++i)
+        addIdx("CustomColors", i, &img.customColors[i]);
+    add(QStringLiteral("CellCount"), &img.cellCount);
+    // Block 11.
+    for (int i = 0; i < kSettingsCellCount; ++i) {
+        CellSetting& cell = img.cells[i];
+        const QString cellName = indexed("Degit", i + 1);
+        add(cellName + QStringLiteral(".Shift"), &cell.Shift);
+        add(cellName + QStringLiteral(".ZeroMode"), &cell.ZeroMode);
+        add(cellName + QStringLiteral(".FillZero"), &cell.FillZero);
+    }
+    return f;
+}
+
+// Keeps whole characters: a lead byte cut from its trail would turn the
+// next read of this text into a different character.
+QByteArray storedBytes(const QString& text)
+{
+    QByteArray bytes = toCp932(text);
+    if (bytes.size() <= kSettingsMaxStringBytes)
+        return bytes;
+    // Longest prefix that fits, never splitting a surrogate pair.
+    qsizetype lo = 0, hi = text.size();
+    while (lo < hi) {
+        qsizetype mid = (lo + hi + 1) / 2;
+        if (mid < text.size() && text.at(mid).isLowSurrogate())
+            mid = mid < hi ? mid + 1 : mid - 1;
+        if (mid <= lo)
+            break;
+        if (toCp932(text.left(mid)).size() <= kSettingsMaxStringBytes)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return toCp932(text.left(lo));
+}
+
+class Reader {
+  public:
+    explicit Reader(const QByteArray& b) : data_(b) {}
+    bool ok() const { return ok_; }
+    template <class T> T number()
+    {
+        if (!ok_ || data_.size() - pos_ < qsizetype(sizeof(T))) {
+            ok_ = false;
+            return T{};
+        }
+        const T v = qFromLittleEndian<T>(data_.constData() + pos_);
+        pos_ += sizeof(T);
+        return v;
+    }
+    QString text()
+    {
+        const quint16 count = number<quint16>();
+        if (!ok_ || data_.size() - pos_ < count) {
+            ok_ = false;
+            return {};
+        }
+        const QString t = fromCp932(data_.mid(pos_, count));
+        pos_ += count;
+        return t;
+    }
+
+  private:
+    const QByteArray& data_;
+    qsizetype pos_ = 0;
+    bool ok_ = true;
+};
+
+template <class T> void put(QByteArray& out, T v)
+{
+    char b[sizeof(T)];
+    qToLittleEndian<T>(v, b);
+    out.append(b, sizeof(T));
+}
+
+} // namespace
+
+std::vector<SettingsFieldRef> settingsFields(SettingsImage& image) { return buildFields(image); }
+
+QByteArray encodeSettings(const SettingsImage& image)
+{
+    SettingsImage copy = image;
+    QByteArray out;
+    out.reserve(kSettingsFixedBytes + 256);
+    for (const SettingsFieldRef& f : buildFields(copy)) {
+        std::visit(
+            [&out](auto* p) {
+                using T = std::remove_pointer_t<decltype(p)>;
+                if constexpr (std::is_same_v<T, QString>) {
+                    const QByteArray bytes = storedBytes(*p);
+                    put<quint16>(out, static_cast<quint16>(bytes.size()));
+                    out.append(bytes);
+                } else {
+                    put<T>(out, *p);
+                }
+            },
+            f.value);
+    }
+    return out;
+}
+
+std::variant<SettingsImage, SettingsFailure> decodeSettings(const QByteArray& bytes)
+{
+    SettingsImage image;
+    Reader r(bytes);
+    for (const SettingsFieldRef& f : buildFields(image)) {
+        std::visit(
+            [&r](auto* p) {
+                using T = std::remove_pointer_t<decltype(p)>;
+                if constexpr (std::is_same_v<T, QString>)
+                    *p = r.text();
+                else
+                    *p = r.number<T>();
+            },
+            f.value);
+        if (!r.ok())
+            return SettingsFailure{kInputPastEndOfFile, QStringLiteral("ファイルにこれ以上データがありません。(%1)").arg(f.name)};
+    }
+    return image;
+}
+
+QString firstOverlongString(const SettingsImage& image)
+{
+    SettingsImage copy = image;
+    for (const SettingsFieldRef& f : buildFields(copy)) {
+        if (auto* const* s = std::get_if<QString*>(&f.value); s && toCp932(**s).size() > kSettingsMaxStringBytes)
+            return f.name;
+    }
+    return {};
+}
+
+OptionFields optionFieldsFrom(const OptionSet& o)
+{
+    OptionFields f;
+    f.Text2 = o.Text2;
+    f.Check1 = o.Check1;
+    f.Command5 = o.Command5;
+    f.Combo2 = o.Combo2;
+    f.Check2 = o.Check2;
+    for (int i = 0; i < 8; ++i)
+        f.Option3[i] = optionValue(o.Option3[i]);
+    f.txtSelectPanel = o.txtSelectPanel;
+    f.Command8 = o.Command8;
+    f.Check3 = o.Check3;
+    f.Combo4 = o.Combo4;
+    f.Command9 = o.Command9;
+    f.Combo3 = o.Combo3;
+    f.Check4 = o.Check4;
+    f.txtSelectSound = o.txtSelectSound;
+    f.txtSelectSound[2].clear();
+    for (int i = 0; i < 4; ++i)
+        f.Option2[i] = optionValue(o.Option2[i]);
+    for (int i = 0; i < 2; ++i) {
+        f.Option6[i] = optionValue(o.Option6[i]);
+        f.Option7[i] = optionValue(o.Option7[i]);
+    }
+    f.Combo1 = o.Combo1;
+    f.chkUseSeiriPrev = o.chkUseSeiriPrev;
+    f.txtSeiriPlgDir = o.txtSeiriPlgDir;
+    for (int i = 0; i < 3; ++i)
+        f.Option4[i] = optionValue(o.Option4[i]);
+    f.Label10 = o.Label10;
+    return f;
+}
+
+} // namespace velodna

@@ -84,7 +84,8 @@ void BM_TapeForwardToFirstSpokenSample(benchmark::State& state)
     OptionSet options;
     NoSound sound;
     NoView view;
-    AnnouncementTape tape(sound, [&]() -> const OptionSet& { return options; }, view, std::move(engineOwned));
+    AnnouncementTape tape(
+        sound, [&]() -> const OptionSet& { return options; }, view, std::move(engineOwned));
     tape.StartVoiceEngine();
     if (tape.VoiceAvailable() != -1) {
         state.SkipWithError("open_jtalk, its dictionary or the voices are missing");
@@ -109,8 +110,8 @@ void BM_TapeForwardToFirstSpokenSample(benchmark::State& state)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         if (g_firstSample.load() == 0)
             ++missed;
-        const auto first = g_firstSample.load() ? Steady::time_point(Steady::duration(g_firstSample.load()))
-                                                : Steady::now();
+        const auto first =
+            g_firstSample.load() ? Steady::time_point(Steady::duration(g_firstSample.load())) : Steady::now();
         const double seconds = std::chrono::duration<double>(first - start).count();
         latencies.push_back(seconds * 1000);
         state.SetIterationTime(seconds);

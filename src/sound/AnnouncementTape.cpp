@@ -19,9 +19,15 @@ AnnouncementTape::AnnouncementTape(SoundPlayer& sound, OptionsSource options, Ta
 
 AnnouncementTape::~AnnouncementTape() = default;
 
-bool AnnouncementTape::isUnsupportedSystem() const { return osInfo_ && osInfo_() == kUnsupportedSystem; }
+bool AnnouncementTape::isUnsupportedSystem() const
+{
+    return osInfo_ && osInfo_() == kUnsupportedSystem;
+}
 
-void AnnouncementTape::disableGroup() { view_.setTapeGroupEnabled(false); }
+void AnnouncementTape::disableGroup()
+{
+    view_.setTapeGroupEnabled(false);
+}
 
 void AnnouncementTape::StartVoiceEngine()
 {

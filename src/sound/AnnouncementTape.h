@@ -17,7 +17,7 @@ namespace velodna {
 // What the tape changes on the console: the group grpZ_Tape and its four
 // buttons cmdTapeBack, cmdTapeNext, cmdTapeStop and cmdTapeSet.
 class TapeView {
-public:
+  public:
     virtual ~TapeView() = default;
     virtual void setTapeGroupEnabled(bool enabled) = 0;
     virtual void setTapeGroupCaption(const QString& caption) = 0;
@@ -28,7 +28,7 @@ inline constexpr const char* kTapeCaptionAvailable = "音合使用可";
 inline constexpr const char* kTapeCaptionUnavailable = "音合使用不可";
 
 class AnnouncementTape {
-public:
+  public:
     using OptionsSource = std::function<const OptionSet&()>;
 
     AnnouncementTape(SoundPlayer& sound, OptionsSource options, TapeView& view,
@@ -62,7 +62,7 @@ public:
     // The engine, for the adjustment dialog; null once released.
     VoiceEngine* engine() const { return engine_.get(); }
 
-private:
+  private:
     // The before-announcement sound for a sound flag, or none.
     std::optional<QString> soundForFlag(qint16 flag) const;
     void playBeforeSound(const QString& path, const char* channel);

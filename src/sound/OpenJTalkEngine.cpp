@@ -28,8 +28,14 @@ constexpr int kLastPieceTailMs = 60;
 
 const QString kMeiVoice = QStringLiteral("mei_normal.htsvoice");
 
-bool isClauseEnd(QChar c) { return c == u'。' || c == u'、' || c == u'！' || c == u'？' || c == u'!' || c == u'?'; }
-bool isSentenceEnd(QChar c) { return c == u'。' || c == u'！' || c == u'？' || c == u'!' || c == u'?'; }
+bool isClauseEnd(QChar c)
+{
+    return c == u'。' || c == u'、' || c == u'！' || c == u'？' || c == u'!' || c == u'?';
+}
+bool isSentenceEnd(QChar c)
+{
+    return c == u'。' || c == u'！' || c == u'？' || c == u'!' || c == u'?';
+}
 
 bool hasSomethingToSay(const QString& piece)
 {
@@ -50,10 +56,19 @@ bool isDictionary(const QString& dir)
     return true;
 }
 
-QString number(double v) { return QString::number(v, 'f', 2); }
+QString number(double v)
+{
+    return QString::number(v, 'f', 2);
+}
 
-quint32 le32(const char* p) { return qFromLittleEndian<quint32>(p); }
-quint16 le16(const char* p) { return qFromLittleEndian<quint16>(p); }
+quint32 le32(const char* p)
+{
+    return qFromLittleEndian<quint32>(p);
+}
+quint16 le16(const char* p)
+{
+    return qFromLittleEndian<quint16>(p);
+}
 
 QByteArray wavImage(int channels, int rate, const char* samples, qint64 bytes)
 {
@@ -107,7 +122,10 @@ OpenJTalkEngine::OpenJTalkEngine(Config config, std::unique_ptr<SpeechOutput> ou
     connect(&poll_, &QTimer::timeout, this, &OpenJTalkEngine::pump);
 }
 
-OpenJTalkEngine::~OpenJTalkEngine() { release(); }
+OpenJTalkEngine::~OpenJTalkEngine()
+{
+    release();
+}
 
 QStringList OpenJTalkEngine::standardVoiceFolders()
 {
@@ -147,7 +165,8 @@ QString OpenJTalkEngine::resolvedProgram() const
 QStringList OpenJTalkEngine::voices() const
 {
     QStringList found;
-    const QStringList folders = config_.voiceFolders.isEmpty() ? standardVoiceFolders() : config_.voiceFolders;
+    const QStringList folders =
+        config_.voiceFolders.isEmpty() ? standardVoiceFolders() : config_.voiceFolders;
     for (const QString& folder : folders) {
         const QDir dir(folder);
         for (const QString& name : dir.entryList({QStringLiteral("*.htsvoice")}, QDir::Files, QDir::Name)) {
@@ -183,7 +202,8 @@ bool OpenJTalkEngine::create()
     dictionary_ = config_.dictionary.isEmpty() ? standardDictionary() : config_.dictionary;
     if (program_.isEmpty() || !isDictionary(dictionary_) || activeVoice().isEmpty() || !output_)
         return false;
-    workDir_ = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("velodna-speech-XXXXXX")));
+    workDir_ =
+        std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("velodna-speech-XXXXXX")));
     if (!workDir_->isValid()) {
         workDir_.reset();
         return false;
@@ -215,8 +235,8 @@ bool OpenJTalkEngine::setSettings(const VoiceSettings& settings, bool persist)
 QStringList OpenJTalkEngine::synthesisArguments(const QString& wavPath) const
 {
     const VoiceSettings s = settings_.clamped();
-    QStringList args{QStringLiteral("-x"), dictionary_, QStringLiteral("-m"), activeVoice(),
-                     QStringLiteral("-r"), number(s.speed), QStringLiteral("-fm"), number(s.pitch),
+    QStringList args{QStringLiteral("-x"), dictionary_,       QStringLiteral("-m"),  activeVoice(),
+                     QStringLiteral("-r"), number(s.speed),   QStringLiteral("-fm"), number(s.pitch),
                      QStringLiteral("-g"), number(s.volumeDb)};
     if (config_.sampleRate > 0) {
         // Keep the 5 ms frame period of the voices at the chosen rate.
@@ -261,7 +281,10 @@ void OpenJTalkEngine::discard(QProcess* process)
     process->deleteLater();
 }
 
-bool OpenJTalkEngine::busy() const { return active_ || !ready_.empty() || (output_ && output_->playing()); }
+bool OpenJTalkEngine::busy() const
+{
+    return active_ || !ready_.empty() || (output_ && output_->playing());
+}
 
 QStringList OpenJTalkEngine::splitForSpeech(const QString& text, bool firstClauseApart)
 {

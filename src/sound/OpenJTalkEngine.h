@@ -29,7 +29,7 @@ namespace velodna {
 
 class OpenJTalkEngine final : public QObject, public VoiceEngine {
     Q_OBJECT
-public:
+  public:
     struct Config {
         QString program;          // empty: open_jtalk on the search path
         QString dictionary;       // empty: the installed naist-jdic dictionary
@@ -86,14 +86,14 @@ public:
     // a long piece delays the start of its sound.
     static constexpr int kMaxPieceChars = 120;
 
-signals:
+  signals:
     // The first piece of a speech went to the output.
     void speechStarted();
     // A synthesis failed, timed out or produced no usable sound; the rest of
     // that speech is dropped.
     void synthesisFailed();
 
-private:
+  private:
     struct Job;
     QString resolvedProgram() const;
     QProcess* newProcess(const QString& wavPath);

@@ -14,7 +14,10 @@ SdlSpeechChannel& SdlSpeechOutput::channel()
     return *channel_;
 }
 
-void SdlSpeechOutput::playWav(const QByteArray& wavBytes) { channel().playWav(wavBytes); }
+void SdlSpeechOutput::playWav(const QByteArray& wavBytes)
+{
+    channel().playWav(wavBytes);
+}
 
 void SdlSpeechOutput::stop()
 {
@@ -22,6 +25,9 @@ void SdlSpeechOutput::stop()
         channel_->stop();
 }
 
-bool SdlSpeechOutput::playing() const { return channel_ && channel_->isPlaying(); }
+bool SdlSpeechOutput::playing() const
+{
+    return channel_ && channel_->isPlaying();
+}
 
 } // namespace velodna

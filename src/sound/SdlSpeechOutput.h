@@ -9,14 +9,14 @@ namespace velodna {
 class SdlSpeechChannel;
 
 class SdlSpeechOutput final : public SpeechOutput {
-public:
+  public:
     SdlSpeechOutput();
     ~SdlSpeechOutput() override;
     void playWav(const QByteArray& wavBytes) override;
     void stop() override;
     bool playing() const override;
 
-private:
+  private:
     // Opened on first use, so an engine that is never asked to speak never
     // touches the audio device.
     SdlSpeechChannel& channel();

@@ -7,7 +7,7 @@
 namespace velodna {
 
 class SpeechOutput {
-public:
+  public:
     virtual ~SpeechOutput() = default;
     // Plays a whole WAV file image, cutting off what played before.
     virtual void playWav(const QByteArray& wavBytes) = 0;

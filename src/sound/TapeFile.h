@@ -51,7 +51,6 @@ TapeReadResult parseTapeFile(const QByteArray& bytes);
 // is returned, so opening it fails as for any missing file.
 QString tapeFilePath(const QString& folderText, const QString& routeDecimal);
 
-
 // Opens, size-checks, reads and parses the file at path.
 TapeReadResult readTapeFile(const QString& path);
 

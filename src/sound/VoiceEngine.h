@@ -6,7 +6,7 @@
 namespace velodna {
 
 class VoiceEngine {
-public:
+  public:
     virtual ~VoiceEngine() = default;
     // Prepares the engine; false when it cannot speak on this machine (no
     // synthesiser, dictionary or voice). Called once, at start-up.

@@ -46,8 +46,14 @@ bool waitFor(const std::function<bool()>& done, int ms)
     return true;
 }
 
-QString sourceVoices() { return QStringLiteral(VELODNA_SOURCE_DIR "/data/voices"); }
-bool voicesInstalled() { return QFile::exists(sourceVoices() + QStringLiteral("/mei_normal.htsvoice")); }
+QString sourceVoices()
+{
+    return QStringLiteral(VELODNA_SOURCE_DIR "/data/voices");
+}
+bool voicesInstalled()
+{
+    return QFile::exists(sourceVoices() + QStringLiteral("/mei_normal.htsvoice"));
+}
 
 QByteArray wav16(int rate, const std::vector<qint16>& samples)
 {
@@ -77,7 +83,10 @@ QByteArray wav16(int rate, const std::vector<qint16>& samples)
     return out;
 }
 
-qint64 frames(const QByteArray& wav) { return (wav.size() - 44) / 2; }
+qint64 frames(const QByteArray& wav)
+{
+    return (wav.size() - 44) / 2;
+}
 
 double rms(const QByteArray& wav)
 {
@@ -91,7 +100,7 @@ double rms(const QByteArray& wav)
 }
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     OpenJTalkEngine::Config config(const QString& program = QString())
     {
         OpenJTalkEngine::Config c;
@@ -176,7 +185,8 @@ TEST_F(EngineTest, MissingPartsMakeTheEngineUnavailable)
     } view;
     RecordingSoundPlayer sound;
     OptionSet options;
-    AnnouncementTape tape(sound, [&]() -> const OptionSet& { return options; }, view, engine(config(cases[0].program)));
+    AnnouncementTape tape(
+        sound, [&]() -> const OptionSet& { return options; }, view, engine(config(cases[0].program)));
     tape.StartVoiceEngine();
     EXPECT_EQ(tape.VoiceAvailable(), 0);
     EXPECT_FALSE(view.enabled);
@@ -202,7 +212,8 @@ TEST_F(EngineTest, AFailingSynthesiserStaysSilent)
 TEST_F(EngineTest, ASynthesiserThatWritesNoSoundStaysSilent)
 {
     // Exits cleanly but leaves garbage where the WAV file should be.
-    auto e = engine(config(script("garbage.sh", "cat >/dev/null\nfor a; do out=$a; done\necho junk > \"$out\"\n")));
+    auto e = engine(
+        config(script("garbage.sh", "cat >/dev/null\nfor a; do out=$a; done\necho junk > \"$out\"\n")));
     ASSERT_TRUE(e->create());
     Counter failed(e.get(), &OpenJTalkEngine::synthesisFailed);
     e->speak(QStringLiteral("テスト"));
@@ -210,7 +221,10 @@ TEST_F(EngineTest, ASynthesiserThatWritesNoSoundStaysSilent)
     EXPECT_TRUE(clips->empty());
 }
 
-bool alive(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
+bool alive(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
 
 std::vector<qint64> pids(const QString& file)
 {
@@ -344,7 +358,8 @@ TEST_F(EngineTest, SettingsAreReadClampedAndApplied)
     EXPECT_EQ(e->settings().volumeDb, 0.0);
     EXPECT_FALSE(e->activeVoice().isEmpty()) << "a chosen voice that is gone falls back to one found";
     QStringList args = e->synthesisArguments(QStringLiteral("out.wav"));
-    EXPECT_EQ(args.mid(args.indexOf(QStringLiteral("-r")), 2), (QStringList{QStringLiteral("-r"), QStringLiteral("2.00")}));
+    EXPECT_EQ(args.mid(args.indexOf(QStringLiteral("-r")), 2),
+              (QStringList{QStringLiteral("-r"), QStringLiteral("2.00")}));
 
     VoiceSettings s;
     s.speed = 0.8;
@@ -353,8 +368,10 @@ TEST_F(EngineTest, SettingsAreReadClampedAndApplied)
     ASSERT_TRUE(e->setSettings(s, true));
     EXPECT_EQ(loadVoiceSettings(dir.filePath(QStringLiteral("voice.ini"))).pitch, 3.0);
     args = e->synthesisArguments(QStringLiteral("out.wav"));
-    EXPECT_EQ(args.mid(args.indexOf(QStringLiteral("-fm")), 2), (QStringList{QStringLiteral("-fm"), QStringLiteral("3.00")}));
-    EXPECT_EQ(args.mid(args.indexOf(QStringLiteral("-g")), 2), (QStringList{QStringLiteral("-g"), QStringLiteral("-6.00")}));
+    EXPECT_EQ(args.mid(args.indexOf(QStringLiteral("-fm")), 2),
+              (QStringList{QStringLiteral("-fm"), QStringLiteral("3.00")}));
+    EXPECT_EQ(args.mid(args.indexOf(QStringLiteral("-g")), 2),
+              (QStringList{QStringLiteral("-g"), QStringLiteral("-6.00")}));
 }
 
 TEST_F(EngineTest, RealSynthesisProducesTrimmedSpeechPieces)
@@ -377,7 +394,8 @@ TEST_F(EngineTest, RealSynthesisProducesTrimmedSpeechPieces)
         // The synthesiser's leading pause is gone: sound within the first 20 ms.
         bool early = false;
         for (int i = 0; i < 480 && i < frames(clip); ++i)
-            early = early || std::abs(qint16(qFromLittleEndian<quint16>(clip.constData() + 44 + 2 * i))) > 256;
+            early =
+                early || std::abs(qint16(qFromLittleEndian<quint16>(clip.constData() + 44 + 2 * i))) > 256;
         EXPECT_TRUE(early);
     }
     const double seconds = double(frames((*clips)[0]) + frames((*clips)[1])) / 24000.0;

@@ -21,7 +21,10 @@ QTemporaryDir& captureDir()
     static QTemporaryDir dir;
     return dir;
 }
-QString capturePath() { return captureDir().filePath(QStringLiteral("mixed.raw")); }
+QString capturePath()
+{
+    return captureDir().filePath(QStringLiteral("mixed.raw"));
+}
 // CTest asks for the silent driver; this test needs the recording one. The
 // device opens on first use, so setting it before main() is early enough.
 const bool kDiskDriver = [] {

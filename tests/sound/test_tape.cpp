@@ -13,7 +13,9 @@ using namespace velodna;
 namespace {
 
 struct FakeEngine final : VoiceEngine {
-    explicit FakeEngine(std::vector<std::string>& log, bool creatable = true) : log(log), creatable(creatable) {}
+    explicit FakeEngine(std::vector<std::string>& log, bool creatable = true) : log(log), creatable(creatable)
+    {
+    }
     bool create() override
     {
         log.push_back("create");
@@ -38,7 +40,7 @@ struct FakeView final : TapeView {
 };
 
 class TapeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         options.txtSelectSound[3] = QStringLiteral("always.wav");
@@ -185,11 +187,12 @@ TEST_F(TapeTest, ForwardSpeaksEachEntryAfterItsFlagSound)
     loadFive();
     for (int i = 0; i < 5; ++i)
         tape->TapeForward();
-    EXPECT_EQ(log, (std::vector<std::string>{"stop", "speak t1", "stop", "speak t2", "stop", "speak t3", "stop",
-                                             "speak t4", "stop", "speak t5"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"stop", "speak t1", "stop", "speak t2", "stop", "speak t3",
+                                             "stop", "speak t4", "stop", "speak t5"}));
     // Flags 0 and 4 choose no sound, but their text is still spoken.
-    EXPECT_EQ(soundsPlayed(), (std::vector<QString>{QStringLiteral("S3 one.wav"), QStringLiteral("S3 three.wav"),
-                                                    QStringLiteral("S3 two.wav")}));
+    EXPECT_EQ(soundsPlayed(),
+              (std::vector<QString>{QStringLiteral("S3 one.wav"), QStringLiteral("S3 three.wav"),
+                                    QStringLiteral("S3 two.wav")}));
     EXPECT_EQ(tape->GetTapePosition(), 5);
 }
 

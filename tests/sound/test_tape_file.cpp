@@ -11,7 +11,10 @@ using namespace velodna;
 
 namespace {
 
-QByteArray sjis(const char* utf8) { return toCp932(QString::fromUtf8(utf8)); }
+QByteArray sjis(const char* utf8)
+{
+    return toCp932(QString::fromUtf8(utf8));
+}
 
 struct Good {
     const char* name;
@@ -22,17 +25,26 @@ struct Good {
 TEST(TapeFileTest, ReadsWellFormedFiles)
 {
     const std::vector<Good> cases = {
-        {"crlf", sjis("次は、市役所前です。,1,2\r\n発車します,0,0\r\n"),
+        {"crlf",
+         sjis("次は、市役所前です。,1,2\r\n発車します,0,0\r\n"),
          {{QString::fromUtf8("次は、市役所前です。"), 1, 2}, {QString::fromUtf8("発車します"), 0, 0}}},
-        {"lone lf and no final line end", sjis("あ,0,1\nい,1,3"),
+        {"lone lf and no final line end",
+         sjis("あ,0,1\nい,1,3"),
          {{QString::fromUtf8("あ"), 0, 1}, {QString::fromUtf8("い"), 1, 3}}},
-        {"quoted text holds commas and doubled quotes", sjis("\"次は、\"\"駅前\"\"、終点です\",2,1\r\n"),
+        {"quoted text holds commas and doubled quotes",
+         sjis("\"次は、\"\"駅前\"\"、終点です\",2,1\r\n"),
          {{QString::fromUtf8("次は、\"駅前\"、終点です"), 2, 1}}},
-        {"spaces around flags and text", sjis("  ようこそ  , 1 ,\t-3 \r\n"), {{QString::fromUtf8("ようこそ"), 1, -3}}},
-        {"spaces after the closing quote", sjis("\" 先頭に空白\"  ,0,0"), {{QString::fromUtf8(" 先頭に空白"), 0, 0}}},
+        {"spaces around flags and text",
+         sjis("  ようこそ  , 1 ,\t-3 \r\n"),
+         {{QString::fromUtf8("ようこそ"), 1, -3}}},
+        {"spaces after the closing quote",
+         sjis("\" 先頭に空白\"  ,0,0"),
+         {{QString::fromUtf8(" 先頭に空白"), 0, 0}}},
         {"16-bit limits and a plus sign", sjis("a,-32768,+32767"), {{QStringLiteral("a"), -32768, 32767}}},
         {"empty text", sjis(",0,0\r\n"), {{QString(), 0, 0}}},
-        {"blank lines at the very end are not entries", sjis("a,0,0\r\n\r\n \r\n"), {{QStringLiteral("a"), 0, 0}}},
+        {"blank lines at the very end are not entries",
+         sjis("a,0,0\r\n\r\n \r\n"),
+         {{QStringLiteral("a"), 0, 0}}},
         {"empty file", QByteArray(), {}},
         {"wave dash of the code page", QByteArray("\x81\x60,0,0", 6), {{QString(QChar(0xFF5E)), 0, 0}}},
     };

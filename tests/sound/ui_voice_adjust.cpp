@@ -22,7 +22,7 @@ struct SilentOutput final : SpeechOutput {
 };
 
 class VoiceDialogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         QDir().mkpath(dir.filePath(QStringLiteral("voices")));
@@ -113,7 +113,8 @@ TEST_F(VoiceDialogTest, PreviewSpeaksWithTheValuesOnScreenAndCancelForgetsThem)
     QFile h(heard());
     QTRY_VERIFY_WITH_TIMEOUT(h.size() > 0, 3000);
     ASSERT_TRUE(h.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(h.readLine()).trimmed(), OpenJTalkEngine::splitForSpeech(VoiceAdjustDialog::sampleSentence())[0]);
+    EXPECT_EQ(QString::fromUtf8(h.readLine()).trimmed(),
+              OpenJTalkEngine::splitForSpeech(VoiceAdjustDialog::sampleSentence())[0]);
 
     QTest::mouseClick(find<QPushButton>(dialog, QString::fromUtf8("キャンセル")), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);

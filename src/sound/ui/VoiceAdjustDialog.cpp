@@ -135,8 +135,9 @@ void VoiceAdjustDialog::accept()
 {
     engine_.stop();
     if (!engine_.setSettings(chosen(), true)) {
-        QMessageBox::warning(this, windowTitle(),
-                             QString::fromUtf8("音声の設定を保存できませんでした。\n%1").arg(engine_.settingsPath()));
+        QMessageBox::warning(
+            this, windowTitle(),
+            QString::fromUtf8("音声の設定を保存できませんでした。\n%1").arg(engine_.settingsPath()));
     }
     QDialog::accept();
 }

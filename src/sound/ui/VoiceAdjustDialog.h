@@ -16,7 +16,7 @@ class VoiceEngine;
 
 class VoiceAdjustDialog final : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit VoiceAdjustDialog(OpenJTalkEngine& engine, QWidget* parent = nullptr);
 
     // Shows the dialog modally for the tape's engine; nothing happens for an
@@ -30,7 +30,7 @@ public:
     void accept() override;
     void reject() override;
 
-private:
+  private:
     void createWidgets();
     void connectWidgets();
     void loadValues();

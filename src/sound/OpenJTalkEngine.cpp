@@ -1,6 +1,7 @@
 #include "sound/OpenJTalkEngine.h"
 
 #include "common/AppInfo.h"
+#include "sound/SdlSpeechOutput.h"
 
 #include <QDir>
 #include <QFile>
@@ -256,7 +257,6 @@ QProcess* OpenJTalkEngine::newProcess(const QString& wavPath)
     p->setProcessChannelMode(QProcess::SeparateChannels);
     p->setStandardOutputFile(QProcess::nullDevice());
     p->setStandardErrorFile(QProcess::nullDevice());
-    p->start(QIODevice::WriteOnly);
     return p;
 }
 
@@ -267,6 +267,7 @@ void OpenJTalkEngine::spawnStandby()
     standbyWav_ = workDir_->filePath(QStringLiteral("clip-%1.wav").arg(++clipCounter_));
     standby_ = newProcess(standbyWav_);
     standbyArgs_ = standby_->arguments();
+    standby_->start(QIODevice::WriteOnly);
 }
 
 void OpenJTalkEngine::discard(QProcess* process)
@@ -394,6 +395,10 @@ void OpenJTalkEngine::startNextPiece()
     }
     job->lastPiece = nextPiece_ + 1 == pieces_.size();
     QProcess* p = job->process;
+    const Job* current = job.get();
+    active_ = std::move(job);
+    // Connected before a cold process starts, since a start failure may be
+    // reported at once.
     connect(p, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         onJobFinished(status == QProcess::NormalExit && code == 0);
     });
@@ -401,11 +406,14 @@ void OpenJTalkEngine::startNextPiece()
         if (error == QProcess::FailedToStart)
             onJobFinished(false);
     });
+    if (!warm)
+        p->start(QIODevice::WriteOnly);
+    if (active_.get() != current)
+        return; // already failed
     QByteArray line = pieces_[nextPiece_++].toUtf8();
     line.append('\n');
     p->write(line);
     p->closeWriteChannel();
-    active_ = std::move(job);
     timeout_.start(config_.timeoutMs);
 }
 
@@ -471,6 +479,11 @@ void OpenJTalkEngine::stop()
     abandonSpeech();
     if (output_)
         output_->stop();
+}
+
+std::unique_ptr<VoiceEngine> makeDefaultVoiceEngine()
+{
+    return std::make_unique<OpenJTalkEngine>(OpenJTalkEngine::Config{}, std::make_unique<SdlSpeechOutput>());
 }
 
 } // namespace velodna

@@ -126,4 +126,8 @@ class OpenJTalkEngine final : public QObject, public VoiceEngine {
     quint64 clipCounter_ = 0;
 };
 
+// The engine the program speaks with: the synthesiser, dictionary and voices
+// from the standard places, speech on the SDL speech channel.
+std::unique_ptr<VoiceEngine> makeDefaultVoiceEngine();
+
 } // namespace velodna

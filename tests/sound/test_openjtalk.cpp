@@ -209,6 +209,22 @@ TEST_F(EngineTest, AFailingSynthesiserStaysSilent)
     }
 }
 
+TEST_F(EngineTest, ASynthesiserThatCannotStartFailsAtOnce)
+{
+    const QString program = script("gone.sh", "exit 0\n");
+    auto cfg = config(program);
+    cfg.keepWarm = false;
+    cfg.timeoutMs = 60000;
+    auto e = engine(cfg);
+    ASSERT_TRUE(e->create());
+    ASSERT_TRUE(QFile::remove(program));
+    Counter failed(e.get(), &OpenJTalkEngine::synthesisFailed);
+    e->speak(QStringLiteral("テスト"));
+    EXPECT_TRUE(waitFor([&] { return failed.value() > 0; }, 3000)) << "not only at the time limit";
+    EXPECT_EQ(failed.value(), 1);
+    EXPECT_FALSE(e->busy());
+}
+
 TEST_F(EngineTest, ASynthesiserThatWritesNoSoundStaysSilent)
 {
     // Exits cleanly but leaves garbage where the WAV file should be.

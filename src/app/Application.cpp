@@ -2,6 +2,7 @@
 
 #include "console/ui/frmCtl.h"
 #include "options/ui/frmOption.h"
+#include "options/ui/mdlIniIo.h"
 #include "panel/ui/Form1.h"
 #include "panel/ui/Z_Degit.h"
 #include "sound/AnnouncementTape.h"
@@ -15,6 +16,7 @@
 #endif
 #include "stopname/ui/ChimeiCtl_B.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 
 namespace velodna {
@@ -63,6 +65,11 @@ frmCtl& Application::ensureConsole()
             return r;
         };
         connect(options_.get(), &frmOption::okClicked, this, [this] { SetProp(); });
+        // The channels and the voice engine are already released when this runs.
+        console_->onShutdown = [this] {
+            SaveIni(*panel_, *options_, linkConsole(*console_));
+            QCoreApplication::quit();
+        };
         panel_->setConsole(console_.get());
         console_->Form_Load();
     }
@@ -119,7 +126,9 @@ void Application::start()
         console.raise();
         return &console;
     };
-    hooks.loadIni = [] {};
+    hooks.loadIni = [this] {
+        LoadIni(*panel_, ensureOptions(), linkConsole(ensureConsole()), [this] { SetProp(); });
+    };
     panel_->setStartupHooks(std::move(hooks));
     panel_->Form_Load();
     panel_->show();

@@ -9,7 +9,10 @@ namespace velodna {
 
 namespace {
 
-QString indexed(const char* name, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i); }
+QString indexed(const char* name, int i)
+{
+    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
+}
 
 // The one list of the layout: encoder, decoder and the tool all walk it, so
 // they cannot disagree about order or width.
@@ -167,7 +170,10 @@ template <class T> void put(QByteArray& out, T v)
 
 } // namespace
 
-std::vector<SettingsFieldRef> settingsFields(SettingsImage& image) { return buildFields(image); }
+std::vector<SettingsFieldRef> settingsFields(SettingsImage& image)
+{
+    return buildFields(image);
+}
 
 QByteArray encodeSettings(const SettingsImage& image)
 {
@@ -206,7 +212,8 @@ std::variant<SettingsImage, SettingsFailure> decodeSettings(const QByteArray& by
             },
             f.value);
         if (!r.ok())
-            return SettingsFailure{kInputPastEndOfFile, QStringLiteral("ファイルにこれ以上データがありません。(%1)").arg(f.name)};
+            return SettingsFailure{kInputPastEndOfFile,
+                                   QStringLiteral("ファイルにこれ以上データがありません。(%1)").arg(f.name)};
     }
     return image;
 }
@@ -215,7 +222,8 @@ QString firstOverlongString(const SettingsImage& image)
 {
     SettingsImage copy = image;
     for (const SettingsFieldRef& f : buildFields(copy)) {
-        if (auto* const* s = std::get_if<QString*>(&f.value); s && toCp932(**s).size() > kSettingsMaxStringBytes)
+        if (auto* const* s = std::get_if<QString*>(&f.value);
+            s && toCp932(**s).size() > kSettingsMaxStringBytes)
             return f.name;
     }
     return {};

@@ -89,8 +89,14 @@ QByteArray sampleBytes()
     return w.b;
 }
 
-qint16 at16(const QByteArray& b, int offset) { return qFromLittleEndian<qint16>(b.constData() + offset); }
-qint32 at32(const QByteArray& b, int offset) { return qFromLittleEndian<qint32>(b.constData() + offset); }
+qint16 at16(const QByteArray& b, int offset)
+{
+    return qFromLittleEndian<qint16>(b.constData() + offset);
+}
+qint32 at32(const QByteArray& b, int offset)
+{
+    return qFromLittleEndian<qint32>(b.constData() + offset);
+}
 
 } // namespace
 

@@ -740,4 +740,45 @@ void frmCtl::shutdown()
         onShutdown();
 }
 
+// ---- Settings file (block 7) ----
+
+void frmCtl::GetCtrlDataInfo(ConsoleFields& f) const
+{
+    f.Left = pos().x() * kTwipsPerPixel;
+    f.Top = pos().y() * kTwipsPerPixel;
+    f.HScroll1 = {HScroll1[0]->value(), HScroll1[1]->value()};
+    f.PanelChoice = state_.PanelChoice;
+    f.Check4 = Check4->isChecked() ? 1 : 0;
+    f.Check2 = Check2->isChecked() ? 1 : 0;
+}
+
+std::optional<SettingsFailure> frmCtl::SetCtrlDataInfo(const ConsoleFields& f)
+{
+    auto refused = [](const QString& name, qint32 v) {
+        return SettingsFailure{kInvalidPropertyValue,
+                               QStringLiteral("プロパティの値が無効です。(frmCtl.%1 = %2)").arg(name).arg(v)};
+    };
+    move(qRound(f.Left / double(kTwipsPerPixel)), qRound(f.Top / double(kTwipsPerPixel)));
+    for (int i = 0; i < 2; ++i) {
+        QScrollBar* bar = HScroll1[i];
+        if (f.HScroll1[i] < bar->minimum() || f.HScroll1[i] > bar->maximum())
+            return refused(QStringLiteral("HScroll1(%1)").arg(i), f.HScroll1[i]);
+        bar->setValue(f.HScroll1[i]);
+    }
+    if (f.PanelChoice < 0 || f.PanelChoice > 1)
+        return refused(QStringLiteral("PanelChoice"), f.PanelChoice);
+    state_.PanelChoice = f.PanelChoice;
+    if (f.Check4 < 0 || f.Check4 > 1)
+        return refused(QStringLiteral("Check4"), f.Check4);
+    if (Check4->isChecked() != (f.Check4 == 1)) {
+        Check4->setChecked(f.Check4 == 1);
+        Check4_Click();
+    }
+    if (f.Check2 < 0 || f.Check2 > 1)
+        return refused(QStringLiteral("Check2"), f.Check2);
+    Check2->setChecked(f.Check2 == 1);
+    Frame1_DblClick(state_.PanelChoice);
+    return std::nullopt;
+}
+
 } // namespace velodna

@@ -4,6 +4,7 @@
 // preview pane.
 #include "console/ConsoleState.h"
 #include "console/FareTable.h"
+#include "options/SettingsImage.h"
 #include "sound/AnnouncementTape.h"
 
 #include <QFrame>
@@ -11,6 +12,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -147,6 +149,15 @@ private:
     QImage preview_;
     std::array<QRegion*, 12> keyShapes_{};
     bool displayCleared_ = false;
+
+    // ---- Settings file (block 7) ----
+  public:
+    // Window position in twips, the two sliders, PanelChoice, ">>" and "深夜料金".
+    void GetCtrlDataInfo(ConsoleFields& f) const;
+    // Restores them in the file's order; a value a control cannot take (a
+    // slider value outside its range, a panel or check value that does not
+    // exist) stops the restore there and is returned.
+    std::optional<SettingsFailure> SetCtrlDataInfo(const ConsoleFields& f);
 };
 
 } // namespace velodna

@@ -117,6 +117,15 @@ class frmOption : public QDialog {
 
     OptionSet options_;
     OptionBinder binder_;
+
+    // The custom colours every colour dialog of this window receives and may
+    // change; the settings file keeps them between runs.
+  public:
+    std::array<quint32, 17>& customColors() { return customColors_; }
+    const std::array<quint32, 17>& customColors() const { return customColors_; }
+
+  private:
+    std::array<quint32, 17> customColors_{};
 };
 
 } // namespace velodna

@@ -11,6 +11,7 @@
 #include "common/AppInfo.h"
 #include "common/Clock.h"
 #include "common/Units.h"
+#include "options/SettingsImage.h"
 #include "panel/ui/PanelArt.h"
 #include "panel/ui/Z_Degit.h"
 #include "stopname/ui/ChimeiCtl_B.h"
@@ -248,6 +249,18 @@ bool Form1::beginCaptionDrag()
 {
     QWindow* w = windowHandle();
     return w && w->startSystemMove();
+}
+
+// Settings file. Positions are kept in twips; a pixel is 15 of them.
+void Form1::GetFormInfo(PanelFields& f) const
+{
+    f.Left = pos().x() * kTwipsPerPixel;
+    f.Top = pos().y() * kTwipsPerPixel;
+}
+
+void Form1::SetFormInfo(const PanelFields& f)
+{
+    move(qRound(f.Left / double(kTwipsPerPixel)), qRound(f.Top / double(kTwipsPerPixel)));
 }
 
 } // namespace velodna

@@ -16,6 +16,7 @@ namespace velodna {
 
 class ChimeiCtl_B;
 class Z_Degit;
+struct PanelFields;
 
 // The start-up steps that belong to other windows; the application fills
 // them in before Form_Load runs. Empty members are skipped.
@@ -91,6 +92,11 @@ class Form1 : public QWidget {
     QRegion region_;
     QPointer<QWidget> console_;
     StartupHooks hooks_;
+
+    // Settings file: the window's position in twips.
+  public:
+    void GetFormInfo(PanelFields& f) const;
+    void SetFormInfo(const PanelFields& f);
 };
 
 } // namespace velodna

@@ -1,0 +1,317 @@
+#include "options/ui/mdlIniIo.h"
+
+#include "common/AppInfo.h"
+#include "common/FailureCode.h"
+#include "options/ui/frmOption.h"
+#include "panel/ui/Form1.h"
+#include "panel/ui/Z_Degit.h"
+#include "stopname/ui/ChimeiCtl_B.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace velodna {
+
+namespace {
+
+// The longest file the layout can describe: every string at its full count.
+constexpr qint64 kMaxSettingsFileBytes = kSettingsFixedBytes + 40LL * kSettingsMaxStringBytes;
+
+SettingsFailure refused(const QString& field, int value)
+{
+    return {kInvalidPropertyValue,
+            QStringLiteral("プロパティの値が無効です。(%1 = %2)").arg(field).arg(value)};
+}
+
+QString messageText(const SettingsFailure& f)
+{
+    return QStringLiteral("エラー Code:%1\n内容:%2").arg(f.code).arg(f.description);
+}
+
+// Applies stored values to a copy of the options one control at a time, in
+// restore order, and remembers the first one a control would refuse; from then
+// on nothing more is taken.
+class OptionRestore {
+  public:
+    explicit OptionRestore(OptionSet o) : o_(std::move(o)) {}
+    bool ok() const { return !failure_; }
+    const std::optional<SettingsFailure>& failure() const { return failure_; }
+    OptionSet& set() { return o_; }
+
+    void check(const QString& name, qint16 v, qint16& into)
+    {
+        if (ok() && accept(name, v, 0, 1))
+            into = v;
+    }
+    void list(const QString& name, qint16 v, int count, qint16& into)
+    {
+        if (ok() && accept(name, v, -1, count - 1))
+            into = v;
+    }
+    template <class T, class U> void take(const T& v, U& into)
+    {
+        if (ok())
+            into = v;
+    }
+    void option(qint16 v, bool& into)
+    {
+        if (ok())
+            into = v != 0;
+    }
+
+  private:
+    bool accept(const QString& name, int v, int lo, int hi)
+    {
+        if (v >= lo && v <= hi)
+            return true;
+        failure_ = refused(name, v);
+        return false;
+    }
+    OptionSet o_;
+    std::optional<SettingsFailure> failure_;
+};
+
+QString idx(const char* name, int i)
+{
+    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
+}
+
+std::optional<QByteArray> readFile(const QString& path, SettingsFailure& failure)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        failure = {kPathFileAccessError, f.errorString()};
+        return std::nullopt;
+    }
+    // Anything past the longest possible layout is never read, so a huge or
+    // endless file cannot make us allocate more than that.
+    QByteArray bytes = f.read(kMaxSettingsFileBytes);
+    if (f.error() != QFileDevice::NoError) {
+        failure = {kDeviceIoError, f.errorString()};
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+} // namespace
+
+IniEnvironment& iniEnvironment()
+{
+    static IniEnvironment env{
+        exeFolder(),
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
+        exeBaseName(),
+        [](const QString& text) {
+            QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kAppTitle), text, QMessageBox::Ok);
+            box.exec();
+        },
+    };
+    return env;
+}
+
+QString settingsFileName(const QString& folder, const QString& baseName)
+{
+    QString name = folder;
+    if (!name.endsWith(QLatin1Char('/')) && !name.endsWith(QLatin1Char('\\')))
+        name += QLatin1Char('/');
+    return name + baseName + QStringLiteral(".in4");
+}
+
+namespace {
+bool exeFolderWritable(const IniEnvironment& env)
+{
+    const QFileInfo info(env.exeFolder);
+    return env.fallbackFolder.isEmpty() || (info.isDir() && info.isWritable());
+}
+} // namespace
+
+QString settingsReadPath(const IniEnvironment& env)
+{
+    const QString primary = settingsFileName(env.exeFolder, env.baseName);
+    if (exeFolderWritable(env))
+        return primary;
+    const QString fallback = settingsFileName(env.fallbackFolder, env.baseName);
+    return QFileInfo::exists(fallback) ? fallback : primary;
+}
+
+QString settingsWritePath(const IniEnvironment& env)
+{
+    if (exeFolderWritable(env))
+        return settingsFileName(env.exeFolder, env.baseName);
+    return settingsFileName(env.fallbackFolder, env.baseName);
+}
+
+OptionFields GetOptionInfo(const frmOption& dlg)
+{
+    return optionFieldsFrom(dlg.options());
+}
+
+std::optional<SettingsFailure> SetOptionInfo(frmOption& dlg, const OptionFields& f,
+                                             const std::function<void()>& reapplyBacklight)
+{
+    OptionRestore r(dlg.options());
+    OptionSet& o = r.set();
+    r.take(f.Text2, o.Text2);
+    r.check(QStringLiteral("Check1"), f.Check1, o.Check1);
+    r.take(f.Command5, o.Command5);
+    r.list(QStringLiteral("Combo2"), f.Combo2, 12, o.Combo2);
+    r.check(QStringLiteral("Check2"), f.Check2, o.Check2);
+    for (int i : {0, 1, 7, 6, 3, 2, 4, 5})
+        r.option(f.Option3[i], o.Option3[i]);
+    r.take(f.txtSelectPanel, o.txtSelectPanel);
+    dlg.setOptions(o);
+    if (!r.ok())
+        return r.failure();
+    // The backlight switch reads the pictures and label colours just set.
+    if (reapplyBacklight)
+        reapplyBacklight();
+
+    r.take(f.Command8, o.Command8);
+    r.check(idx("Check3", 0), f.Check3[0], o.Check3[0]);
+    r.list(idx("Combo4", 0), f.Combo4[0], 70, o.Combo4[0]);
+    r.check(idx("Check3", 4), f.Check3[4], o.Check3[4]);
+    r.check(idx("Check3", 1), f.Check3[1], o.Check3[1]);
+    r.list(idx("Combo4", 1), f.Combo4[1], 70, o.Combo4[1]);
+    r.check(idx("Check3", 2), f.Check3[2], o.Check3[2]);
+    r.list(idx("Combo4", 2), f.Combo4[2], 70, o.Combo4[2]);
+    r.check(idx("Check3", 3), f.Check3[3], o.Check3[3]);
+    r.list(idx("Combo4", 4), f.Combo4[4], 150, o.Combo4[4]);
+    r.list(idx("Combo4", 3), f.Combo4[3], 70, o.Combo4[3]);
+    r.take(f.Command9, o.Command9);
+    r.list(QStringLiteral("Combo3"), f.Combo3, 5, o.Combo3);
+    r.check(QStringLiteral("Check4"), f.Check4, o.Check4);
+    r.take(f.txtSelectSound[0], o.txtSelectSound[0]);
+    r.take(f.txtSelectSound[1], o.txtSelectSound[1]);
+    r.option(f.Option6[0], o.Option6[0]);
+    r.option(f.Option6[1], o.Option6[1]);
+    r.option(f.Option2[0], o.Option2[0]);
+    r.option(f.Option2[1], o.Option2[1]);
+    r.take(f.txtSelectSound[7], o.txtSelectSound[7]);
+    r.list(QStringLiteral("Combo1"), f.Combo1, 150, o.Combo1);
+    for (int i = 8; i <= 10; ++i)
+        r.take(f.txtSelectSound[i], o.txtSelectSound[i]);
+    r.option(f.Option7[0], o.Option7[0]);
+    r.option(f.Option7[1], o.Option7[1]);
+    r.option(f.Option2[2], o.Option2[2]);
+    r.option(f.Option2[3], o.Option2[3]);
+    for (int i = 3; i <= 6; ++i)
+        r.take(f.txtSelectSound[i], o.txtSelectSound[i]);
+    r.check(QStringLiteral("chkUseSeiriPrev"), f.chkUseSeiriPrev, o.chkUseSeiriPrev);
+    r.take(f.txtSeiriPlgDir, o.txtSeiriPlgDir);
+    for (int i = 0; i < 3; ++i)
+        r.option(f.Option4[i], o.Option4[i]);
+    r.take(f.Label10, o.Label10);
+    dlg.setOptions(o);
+
+    const OptionSet& shown = dlg.options();
+    if (dlg.Z_Degit1) {
+        dlg.Z_Degit1->setBackColor(shown.Command8[0]);
+        dlg.Z_Degit1->setBaseForeColor(shown.Command8[1]);
+        dlg.Z_Degit1->setDegitForeColor(shown.Command8[2]);
+    }
+    return r.failure();
+}
+
+SettingsImage collectSettings(Form1& panel, const frmOption& dlg, const ConsoleLink& console)
+{
+    SettingsImage image;
+    for (int i = 1; i <= kSettingsCellCount; ++i) {
+        const Z_Degit* cell = panel.Degit(i);
+        image.cells[i - 1] = {cell->Shift(), cell->ZeroMode(), cell->FillZero()};
+    }
+    image.options = GetOptionInfo(dlg);
+    if (console.GetCtrlDataInfo)
+        console.GetCtrlDataInfo(image.console);
+    panel.GetFormInfo(image.panel);
+    image.customColors = dlg.customColors();
+    image.cellCount = kSettingsCellCount;
+    return image;
+}
+
+void LoadIni(Form1& panel, frmOption& dlg, const ConsoleLink& console, const std::function<void()>& setProp,
+             const IniEnvironment& env)
+{
+    const QString path = settingsReadPath(env);
+    if (!QFileInfo(path).isFile())
+        return;
+
+    auto fail = [&env](const SettingsFailure& f) {
+        if (env.showMessage)
+            env.showMessage(messageText(f) + QStringLiteral("\nモジュール:mdlIniIo.LoadIni()"));
+    };
+    SettingsFailure readFailure;
+    const std::optional<QByteArray> bytes = readFile(path, readFailure);
+    if (!bytes)
+        return fail(readFailure);
+    auto decoded = decodeSettings(*bytes);
+    if (auto* f = std::get_if<SettingsFailure>(&decoded))
+        return fail(*f);
+    const SettingsImage& image = std::get<SettingsImage>(decoded);
+
+    dlg.customColors() = image.customColors;
+    const OptionFields& o = image.options;
+    for (int i = 1; i <= kSettingsCellCount; ++i) {
+        Z_Degit* cell = panel.Degit(i);
+        const CellSetting& s = image.cells[i - 1];
+        cell->setZeroMode(s.ZeroMode);
+        cell->setShift(s.Shift);
+        cell->setFillZero(s.FillZero);
+        cell->setBackColor(o.Command8[0]);
+        cell->setBaseForeColor(o.Command8[1]);
+        cell->setDegitForeColor(o.Command8[2]);
+        cell->setValue(QStringLiteral(" "));
+    }
+    for (int i = 0; i < 2; ++i) {
+        Z_Degit* cell = panel.TimeDegit(i);
+        cell->setBackColor(o.Command8[0]);
+        cell->setBaseForeColor(o.Command8[1]);
+        cell->setDegitForeColor(o.Command8[2]);
+    }
+    panel.ChimeiCtl()->setBackColor(o.Command9[0]);
+    panel.ChimeiCtl()->setForeColor(o.Command9[1]);
+
+    if (auto f = SetOptionInfo(dlg, o, console.reapplyBacklight))
+        return fail(*f);
+    if (console.SetCtrlDataInfo) {
+        if (auto f = console.SetCtrlDataInfo(image.console))
+            return fail(*f);
+    }
+    panel.SetFormInfo(image.panel);
+    if (setProp)
+        setProp();
+}
+
+void SaveIni(Form1& panel, const frmOption& dlg, const ConsoleLink& console, const IniEnvironment& env)
+{
+    auto fail = [&env](const SettingsFailure& f) {
+        if (env.showMessage)
+            env.showMessage(messageText(f));
+    };
+    const SettingsImage image = collectSettings(panel, dlg, console);
+    // Cutting the text would silently change a path; keeping the old file and
+    // saying so loses less.
+    if (const QString longField = firstOverlongString(image); !longField.isEmpty())
+        return fail({kInvalidPropertyValue, QStringLiteral("文字列が長すぎます。(%1)").arg(longField)});
+
+    const QString path = settingsWritePath(env);
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return fail({kPathNotFound, QStringLiteral("パスが見つかりません。(%1)").arg(folder)});
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail({kPathFileAccessError, file.errorString()});
+    const QByteArray bytes = encodeSettings(image);
+    if (file.write(bytes) != bytes.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return fail({kDeviceIoError, why});
+    }
+    if (!file.commit())
+        return fail({kPathFileAccessError, file.errorString()});
+}
+
+} // namespace velodna

@@ -1,0 +1,73 @@
+#pragma once
+// The settings file: read once as the last step of the panel's start-up and
+// written once at exit. Nothing else touches the file.
+#include "options/SettingsImage.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace velodna {
+
+class Form1;
+class frmOption;
+
+// Where the file lives and how its errors are shown. The program uses the
+// process-wide iniEnvironment(); tests point it at a folder of their own.
+struct IniEnvironment {
+    QString exeFolder;      // the file's normal place
+    QString fallbackFolder; // the user's configuration folder, for a read-only exeFolder
+    QString baseName;       // executable base name; the file is <baseName>.in4
+    // A message box with an OK button and no icon, titled with the model name.
+    std::function<void(const QString& text)> showMessage;
+};
+IniEnvironment& iniEnvironment();
+
+// folder + "/" (unless it already ends in one) + base + ".in4".
+QString settingsFileName(const QString& folder, const QString& baseName);
+// The exe folder's file, unless that folder cannot be written: then the
+// fallback folder's file when it exists, so what was saved there last time
+// wins over a copy installed next to the program.
+QString settingsReadPath(const IniEnvironment& env);
+// The exe folder's file, or the fallback folder's when the exe folder cannot
+// be written.
+QString settingsWritePath(const IniEnvironment& env);
+
+// The console's part of the file. The console library sits above this one,
+// so it is reached through these rather than by name; linkConsole builds them
+// from the console window.
+struct ConsoleLink {
+    std::function<void(ConsoleFields&)> GetCtrlDataInfo;
+    std::function<std::optional<SettingsFailure>(const ConsoleFields&)> SetCtrlDataInfo;
+    // Runs the backlight switch with the selected backlight button.
+    std::function<void()> reapplyBacklight;
+};
+template <class Console> ConsoleLink linkConsole(Console& c)
+{
+    return {[&c](ConsoleFields& f) { c.GetCtrlDataInfo(f); },
+            [&c](const ConsoleFields& f) { return c.SetCtrlDataInfo(f); },
+            [&c] { c.Option4_Click(c.backlightIndex()); }};
+}
+
+// Options dialog side of the file (blocks 1 to 6). SetOptionInfo writes the
+// controls in the file's restore order and stops at the first value a control
+// refuses (a list index outside its list, a check value other than 0 or 1);
+// what came before it stays applied.
+OptionFields GetOptionInfo(const frmOption& dlg);
+std::optional<SettingsFailure> SetOptionInfo(frmOption& dlg, const OptionFields& f,
+                                             const std::function<void()>& reapplyBacklight);
+
+// A missing file changes nothing and shows nothing. Any other failure shows
+// the three-line error box; values pushed before it stay and the rest,
+// setProp included, is skipped.
+void LoadIni(Form1& panel, frmOption& dlg, const ConsoleLink& console, const std::function<void()>& setProp,
+             const IniEnvironment& env = iniEnvironment());
+// Writes through a temporary file renamed over the old one, so a failed or
+// interrupted save keeps the previous file. Failures show the two-line box.
+void SaveIni(Form1& panel, const frmOption& dlg, const ConsoleLink& console,
+             const IniEnvironment& env = iniEnvironment());
+
+// The image SaveIni would write, for tests and tools.
+SettingsImage collectSettings(Form1& panel, const frmOption& dlg, const ConsoleLink& console);
+
+} // namespace velodna

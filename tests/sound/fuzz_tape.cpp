@@ -6,7 +6,7 @@
 //     -I src $(pkg-config --cflags Qt6Core icu-uc) \
 //     tests/sound/fuzz_tape.cpp src/sound/TapeFile.cpp src/reslib/Cp932.cpp src/common/Paths.cpp \
 //     $(pkg-config --libs Qt6Core icu-uc) -o /tmp/fuzz_tape
-//   /tmp/fuzz_tape -max_total_time=60 -max_len=4096 data/demo
+//   /tmp/fuzz_tape -max_total_time=60 -max_len=4096
 #include "sound/TapeFile.h"
 
 #include <cstdint>

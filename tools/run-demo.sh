@@ -7,4 +7,15 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Fare and announcement folders left empty in the options mean the current
 # folder, so the demo routes are found from here.
 cd "$root/data/demo"
+# The first demo run gets the demo's sounds, named relative to this folder
+# (see sounds/README.md). A settings file already there is the user's own and
+# is never replaced.
+settings="$root/build/VelodnaDar4.in4"
+if [ ! -e "$settings" ]; then
+  "$root/build/tools/in4tool" set "$settings" \
+    'txtSelectSound(0)=sounds/chime.wav' \
+    'txtSelectSound(1)=sounds/click.wav' \
+    'txtSelectSound(7)=sounds/step.wav' \
+    'txtSelectSound(3)=sounds/doorchime.mid'
+fi
 exec "$root/build/VelodnaDar4"

@@ -151,7 +151,7 @@ private:
     bool displayCleared_ = false;
 
     // ---- Settings file (block 7) ----
-  public:
+public:
     // Window position in twips, the two sliders, PanelChoice, ">>" and "深夜料金".
     void GetCtrlDataInfo(ConsoleFields& f) const;
     // Restores them in the file's order; a value a control cannot take (a

@@ -1,0 +1,227 @@
+// in4tool: shows and edits the settings file.
+//
+//   in4tool dump file.in4
+//   in4tool set file.in4 NAME=VALUE ...
+//
+// dump lists every field with its number and name. set changes the named
+// fields, making the file first with the program's defaults (the fixed date
+// today, the console at the screen's bottom-right) when it does not exist,
+// and writes it through a temporary file, so a refused run leaves the old
+// file as it was. Names are the control names dump shows, e.g.
+// "txtSelectSound(0)=sounds/chime.wav", "Text2(0)=.", "Option6(0)=-1",
+// "frmCtl.Left=9000". Numbers are decimal or 0x hex.
+//
+// Exit codes: 0 done, 1 the file or an assignment was refused and nothing was
+// written, 2 usage, 3 a file could not be read or written.
+#include "options/SettingsImage.h"
+#include "reslib/Cp932.h"
+
+#include <QDate>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QScreen>
+
+#include <cstdio>
+#include <limits>
+
+using namespace velodna;
+
+namespace {
+
+enum Exit { kOk = 0, kRefused = 1, kUsage = 2, kIoError = 3 };
+
+// The longest layout there is: every string at its full count.
+constexpr qint64 kMaxFileBytes = kSettingsFixedBytes + 40LL * kSettingsMaxStringBytes;
+// The console's size with its preview pane closed, for the default position.
+constexpr int kConsoleWidthPx = 359, kConsoleHeightPx = 176;
+
+void say(FILE* f, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), f);
+    std::fputc('\n', f);
+}
+
+int usage()
+{
+    say(stderr, QStringLiteral("usage: in4tool dump file.in4\n"
+                               "       in4tool set file.in4 NAME=VALUE ..."));
+    return kUsage;
+}
+
+int readImage(const QString& path, SettingsImage& image)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        say(stderr, QStringLiteral("%1: cannot open: %2").arg(path, f.errorString()));
+        return kIoError;
+    }
+    const QByteArray bytes = f.read(kMaxFileBytes);
+    if (f.error() != QFileDevice::NoError) {
+        say(stderr, QStringLiteral("%1: cannot read: %2").arg(path, f.errorString()));
+        return kIoError;
+    }
+    auto decoded = decodeSettings(bytes);
+    if (auto* failure = std::get_if<SettingsFailure>(&decoded)) {
+        say(stderr, QStringLiteral("%1: not a settings file: %2").arg(path, failure->description));
+        return kRefused;
+    }
+    image = std::get<SettingsImage>(decoded);
+    return kOk;
+}
+
+QString shown(const SettingsFieldRef& f)
+{
+    return std::visit(
+        [](auto* p) -> QString {
+            using T = std::remove_pointer_t<decltype(p)>;
+            if constexpr (std::is_same_v<T, QString>)
+                return QStringLiteral("\"%1\" (%2 bytes)").arg(*p).arg(toCp932(*p).size());
+            else if constexpr (std::is_same_v<T, quint32>)
+                return QStringLiteral("0x%1")
+                    .arg(*p, 8, 16, QLatin1Char('0'))
+                    .toUpper()
+                    .replace(QLatin1String("0X"), QLatin1String("0x"));
+            else
+                return QString::number(*p);
+        },
+        f.value);
+}
+
+int dump(const QString& path)
+{
+    SettingsImage image;
+    if (int rc = readImage(path, image))
+        return rc;
+    for (const SettingsFieldRef& f : settingsFields(image))
+        say(stdout, QStringLiteral("%1 %2 = %3").arg(f.number, 3).arg(f.name, shown(f)));
+    return kOk;
+}
+
+template <class T> bool parseNumber(const QString& text, T& into)
+{
+    bool ok = false;
+    const qlonglong v = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
+                            ? text.mid(2).toLongLong(&ok, 16)
+                            : text.toLongLong(&ok, 10);
+    if (!ok || v < qlonglong(std::numeric_limits<T>::min()) || v > qlonglong(std::numeric_limits<T>::max()))
+        return false;
+    into = static_cast<T>(v);
+    return true;
+}
+
+// Selecting one option button clears the rest of its group, as clicking it
+// would; otherwise the program would keep the group's first selected member.
+void clearGroupSiblings(SettingsImage& image, const QString& name)
+{
+    struct Group {
+        const char* control;
+        std::initializer_list<int> members;
+    };
+    static const Group groups[] = {{"Option3", {0, 1}}, {"Option3", {7, 6}}, {"Option3", {3, 2}},
+                                   {"Option3", {4, 5}}, {"Option2", {0, 1}}, {"Option2", {2, 3}},
+                                   {"Option6", {0, 1}}, {"Option7", {0, 1}}, {"Option4", {0, 1, 2}}};
+    auto fieldName = [](const char* control, int i) {
+        return QStringLiteral("%1(%2)").arg(QLatin1String(control)).arg(i);
+    };
+    for (const Group& g : groups) {
+        bool inGroup = false;
+        for (int m : g.members)
+            inGroup = inGroup || fieldName(g.control, m).compare(name, Qt::CaseInsensitive) == 0;
+        if (!inGroup)
+            continue;
+        for (SettingsFieldRef& f : settingsFields(image))
+            for (int m : g.members)
+                if (f.name == fieldName(g.control, m) && f.name.compare(name, Qt::CaseInsensitive) != 0)
+                    *std::get<qint16*>(f.value) = 0;
+    }
+}
+
+bool assign(SettingsImage& image, const QString& assignment)
+{
+    const qsizetype eq = assignment.indexOf(QLatin1Char('='));
+    if (eq <= 0) {
+        say(stderr, QStringLiteral("%1: expected NAME=VALUE").arg(assignment));
+        return false;
+    }
+    const QString name = assignment.left(eq);
+    const QString value = assignment.mid(eq + 1);
+    for (SettingsFieldRef& f : settingsFields(image)) {
+        if (f.name.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        const bool ok = std::visit(
+            [&value](auto* p) {
+                using T = std::remove_pointer_t<decltype(p)>;
+                if constexpr (std::is_same_v<T, QString>) {
+                    if (!canEncodeCp932(value) || toCp932(value).size() > kSettingsMaxStringBytes)
+                        return false;
+                    *p = value;
+                    return true;
+                } else {
+                    return parseNumber(value, *p);
+                }
+            },
+            f.value);
+        if (!ok) {
+            say(stderr, QStringLiteral("%1: value not storable in %2").arg(value, f.name));
+            return false;
+        }
+        if (auto* const* v = std::get_if<qint16*>(&f.value); v && **v != 0)
+            clearGroupSiblings(image, f.name);
+        return true;
+    }
+    say(stderr, QStringLiteral("%1: no such field (see in4tool dump)").arg(name));
+    return false;
+}
+
+// What the program itself would save after a first run without a file.
+SettingsImage freshImage()
+{
+    SettingsImage image;
+    image.options.Label10 = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        image.console.Left = (area.right() + 1 - kConsoleWidthPx) * 15;
+        image.console.Top = (area.bottom() + 1 - kConsoleHeightPx) * 15;
+    }
+    return image;
+}
+
+int set(const QString& path, const QStringList& assignments)
+{
+    SettingsImage image;
+    if (QFile::exists(path)) {
+        if (int rc = readImage(path, image))
+            return rc;
+    } else {
+        image = freshImage();
+    }
+    for (const QString& a : assignments)
+        if (!assign(image, a))
+            return kRefused;
+    const QByteArray bytes = encodeSettings(image);
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        say(stderr, QStringLiteral("%1: cannot write: %2").arg(path, f.errorString()));
+        return kIoError;
+    }
+    return kOk;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The screen only supplies the console's default place; without a display
+    // the tool still works.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 3 && args[1] == QLatin1String("dump"))
+        return dump(args[2]);
+    if (args.size() >= 3 && args[1] == QLatin1String("set"))
+        return set(args[2], args.mid(3));
+    return usage();
+}

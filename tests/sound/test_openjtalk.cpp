@@ -400,6 +400,8 @@ TEST_F(EngineTest, RealSynthesisProducesTrimmedSpeechPieces)
     if (!e->create())
         GTEST_SKIP() << "open_jtalk or its dictionary not installed";
     Counter started(e.get(), &OpenJTalkEngine::speechStarted);
+    // A request right after another replaces it: only the second is heard.
+    e->speak(QString::fromUtf8("ご乗車ありがとうございます。"));
     e->speak(QString::fromUtf8("次は、市役所前です。"));
     ASSERT_TRUE(waitFor([&] { return !e->busy(); }, 10000));
     ASSERT_EQ(clips->size(), 2u);

@@ -16,7 +16,9 @@ QString indexed(const char* name, int i)
 
 // The one list of the layout: encoder, decoder and the tool all walk it, so
 // they cannot disagree about order or width.
-std::vector<SettingsFieldRef> buildFields(SettingsImage& img)
+// Names cost more to format than the values cost to convert, so the encoder
+// and decoder walk the list without them.
+std::vector<SettingsFieldRef> buildFields(SettingsImage& img, bool withNames = true)
 {
     OptionFields& o = img.options;
     ConsoleFields& c = img.console;
@@ -24,7 +26,9 @@ std::vector<SettingsFieldRef> buildFields(SettingsImage& img)
     f.reserve(90 + 3 * kSettingsCellCount);
     int n = 0;
     auto add = [&](const QString& name, auto* value) { f.push_back({++n, name, value}); };
-    auto addIdx = [&](const char* name, int i, auto* value) { add(indexed(name, i), value); };
+    auto addIdx = [&](const char* name, int i, auto* value) {
+        add(withNames ? indexed(name, i) : QString(), value);
+    };
 
     // Block 1.
     addIdx("Text2", 0, &o.Text2[0]);
@@ -98,10 +102,10 @@ std::vector<SettingsFieldRef> buildFields(SettingsImage& img)
     // Block 11.
     for (int i = 0; i < kSettingsCellCount; ++i) {
         CellSetting& cell = img.cells[i];
-        const QString cellName = indexed("Degit", i + 1);
-        add(cellName + QStringLiteral(".Shift"), &cell.Shift);
-        add(cellName + QStringLiteral(".ZeroMode"), &cell.ZeroMode);
-        add(cellName + QStringLiteral(".FillZero"), &cell.FillZero);
+        const QString cellName = withNames ? indexed("Degit", i + 1) : QString();
+        add(withNames ? cellName + QStringLiteral(".Shift") : QString(), &cell.Shift);
+        add(withNames ? cellName + QStringLiteral(".ZeroMode") : QString(), &cell.ZeroMode);
+        add(withNames ? cellName + QStringLiteral(".FillZero") : QString(), &cell.FillZero);
     }
     return f;
 }
@@ -180,7 +184,7 @@ QByteArray encodeSettings(const SettingsImage& image)
     SettingsImage copy = image;
     QByteArray out;
     out.reserve(kSettingsFixedBytes + 256);
-    for (const SettingsFieldRef& f : buildFields(copy)) {
+    for (const SettingsFieldRef& f : buildFields(copy, false)) {
         std::visit(
             [&out](auto* p) {
                 using T = std::remove_pointer_t<decltype(p)>;
@@ -201,7 +205,8 @@ std::variant<SettingsImage, SettingsFailure> decodeSettings(const QByteArray& by
 {
     SettingsImage image;
     Reader r(bytes);
-    for (const SettingsFieldRef& f : buildFields(image)) {
+    const std::vector<SettingsFieldRef> fields = buildFields(image, false);
+    for (size_t k = 0; k < fields.size(); ++k) {
         std::visit(
             [&r](auto* p) {
                 using T = std::remove_pointer_t<decltype(p)>;
@@ -210,10 +215,13 @@ std::variant<SettingsImage, SettingsFailure> decodeSettings(const QByteArray& by
                 else
                     *p = r.number<T>();
             },
-            f.value);
-        if (!r.ok())
-            return SettingsFailure{kInputPastEndOfFile,
-                                   QStringLiteral("ファイルにこれ以上データがありません。(%1)").arg(f.name)};
+            fields[k].value);
+        if (!r.ok()) {
+            SettingsImage named;
+            return SettingsFailure{
+                kInputPastEndOfFile,
+                QStringLiteral("ファイルにこれ以上データがありません。(%1)").arg(buildFields(named)[k].name)};
+        }
     }
     return image;
 }
@@ -221,10 +229,11 @@ std::variant<SettingsImage, SettingsFailure> decodeSettings(const QByteArray& by
 QString firstOverlongString(const SettingsImage& image)
 {
     SettingsImage copy = image;
-    for (const SettingsFieldRef& f : buildFields(copy)) {
-        if (auto* const* s = std::get_if<QString*>(&f.value);
+    const std::vector<SettingsFieldRef> fields = buildFields(copy, false);
+    for (size_t k = 0; k < fields.size(); ++k) {
+        if (auto* const* s = std::get_if<QString*>(&fields[k].value);
             s && toCp932(**s).size() > kSettingsMaxStringBytes)
-            return f.name;
+            return settingsFields(copy)[k].name;
     }
     return {};
 }

@@ -14,18 +14,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include "console/test_fare_fixtures.h"
+
 #include <gtest/gtest.h>
 
 using namespace velodna;
 
 namespace {
 
-void put16(QByteArray& b, int v)
-{
-    const qint16 x = static_cast<qint16>(v);
-    b.append(static_cast<char>(x & 0xFF));
-    b.append(static_cast<char>((x >> 8) & 0xFF));
-}
+void put16(QByteArray& b, int v) { b += fixtures::le16(v); }
 
 // Three stops; the fare for ticket i at stop k is 100 * k + i.
 QByteArray threeStopRoute()

@@ -19,18 +19,15 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include "console/test_fare_fixtures.h"
+
 #include <gtest/gtest.h>
 
 using namespace velodna;
 
 namespace {
 
-void put16(QByteArray& b, int v)
-{
-    const qint16 x = static_cast<qint16>(v);
-    b.append(static_cast<char>(x & 0xFF));
-    b.append(static_cast<char>((x >> 8) & 0xFF));
-}
+void put16(QByteArray& b, int v) { b += fixtures::le16(v); }
 
 // count stops named "S1".."Sn"; fare for ticket i at stop k is 10 * k + i,
 // data column 71 holds the step-sound choice k.

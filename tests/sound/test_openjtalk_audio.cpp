@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include "DiskCapture.h"
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -16,23 +17,9 @@ using namespace velodna;
 
 namespace {
 
-QTemporaryDir& captureDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-QString capturePath()
-{
-    return captureDir().filePath(QStringLiteral("mixed.raw"));
-}
-// CTest asks for the silent driver; this test needs the recording one. The
-// device opens on first use, so setting it before main() is early enough.
-const bool kDiskDriver = [] {
-    qputenv("SDL_AUDIODRIVER", "disk");
-    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(capturePath()));
-    qputenv("SDL_DISKAUDIODELAY", "12");
-    return true;
-}();
+using disk_capture::captureDir;
+using disk_capture::capturePath;
+const bool kDiskDriver = disk_capture::useDiskDriver();
 
 void spin(int ms)
 {

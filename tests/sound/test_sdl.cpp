@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include "DiskCapture.h"
 #include <QThread>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
@@ -19,24 +20,9 @@ using namespace velodna;
 
 namespace {
 
-// CTest asks for the silent driver; these tests need the one that records.
-// The device opens lazily, so setting this before main() is early enough.
-QTemporaryDir& captureDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-QString capturePath()
-{
-    return captureDir().filePath(QStringLiteral("mixed.raw"));
-}
-const bool kDiskDriver = [] {
-    qputenv("SDL_AUDIODRIVER", "disk");
-    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(capturePath()));
-    // One 512-frame buffer per 12 ms keeps the driver at about real time.
-    qputenv("SDL_DISKAUDIODELAY", "12");
-    return true;
-}();
+using disk_capture::captureDir;
+using disk_capture::capturePath;
+const bool kDiskDriver = disk_capture::useDiskDriver();
 
 constexpr int kRate = 44100;
 

@@ -104,32 +104,31 @@ qint32 Call_dlg111(QWidget* owner, DateRecord& dateRecord)
     return 1;
 }
 
-QString Qv3FileDlg(QWidget* owner, qint32 flags, const QString& filter, const QString& startPath,
-                   const QString& title)
+namespace {
+QString openFileDialog(QWidget* owner, const QStringList& filters, const QString& startPath, const QString& title)
 {
-    Q_UNUSED(flags);
     QFileDialog dlg(owner, title, startPath);
     dlg.setObjectName(QStringLiteral("Qv3FileDlg"));
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFile);
-    const QStringList filters = Qv3NameFilters(filter);
     if (!filters.isEmpty())
         dlg.setNameFilters(filters);
     return runFileDialog(dlg);
+}
+} // namespace
+
+QString Qv3FileDlg(QWidget* owner, qint32 flags, const QString& filter, const QString& startPath,
+                   const QString& title)
+{
+    Q_UNUSED(flags);
+    return openFileDialog(owner, Qv3NameFilters(filter), startPath, title);
 }
 
 QString Qv3FileDlg(QWidget* owner, qint32 flags, const QByteArray& filterCp932, const QString& startPath,
                    const QString& title)
 {
     Q_UNUSED(flags);
-    QFileDialog dlg(owner, title, startPath);
-    dlg.setObjectName(QStringLiteral("Qv3FileDlg"));
-    dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    dlg.setFileMode(QFileDialog::ExistingFile);
-    const QStringList filters = Qv3NameFilters(filterCp932);
-    if (!filters.isEmpty())
-        dlg.setNameFilters(filters);
-    return runFileDialog(dlg);
+    return openFileDialog(owner, Qv3NameFilters(filterCp932), startPath, title);
 }
 
 QString Qv3FolderDlg(QWidget* owner, const QString& title)

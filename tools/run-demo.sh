@@ -8,7 +8,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # folder, so the demo routes are found from here.
 cd "$root/data/demo"
 # The first demo run gets the demo's sounds, named relative to this folder
-# (see sounds/README.md). A settings file already there is the user's own and
+# (see sounds/README.md), amber stop names on a dark strip and a brisk scroll. A settings file already there is the user's own and
 # is never replaced.
 settings="$root/build/VelodnaDar4.in4"
 if [ ! -e "$settings" ]; then
@@ -16,6 +16,10 @@ if [ ! -e "$settings" ]; then
     'txtSelectSound(0)=sounds/chime.wav' \
     'txtSelectSound(1)=sounds/click.wav' \
     'txtSelectSound(7)=sounds/step.wav' \
-    'txtSelectSound(3)=sounds/doorchime.mid'
+    'txtSelectSound(3)=sounds/doorchime.mid' \
+    'Command9(0)=0x00202020' \
+    'Command9(1)=0x0000A0FF' \
+    'frmCtl.HScroll1(0)=20' \
+    'frmCtl.HScroll1(1)=1500'
 fi
 exec "$root/build/VelodnaDar4"

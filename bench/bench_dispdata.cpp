@@ -17,7 +17,7 @@ struct Rig {
     frmOption options;
     frmCtl console{&panel, &options, &sound};
 
-    explicit Rig(const QString& longName)
+    Rig(const QString& longName, bool shown)
     {
         FareTable& t = console.table();
         for (int r = 1; r <= 30; ++r) {
@@ -28,13 +28,17 @@ struct Rig {
         }
         console.state().SectionNo = 1;
         console.state().StopCount = 30;
-        panel.show();
+        // Hidden, the panel skips its repaint: the difference between the
+        // two runs is what painting the changed cells on screen costs.
+        if (shown)
+            panel.show();
     }
 };
 
 void BM_DispDataOneRow(benchmark::State& state)
 {
-    Rig rig(QStringLiteral("県立総合医療センター前"));
+    Rig rig(QStringLiteral("県立総合医療センター前"), state.range(1) != 0);
+    // long_names 1 visits every row, half of them with a name that scrolls.
     const bool longNames = state.range(0) != 0;
     int n = 1;
     for (auto _ : state) {
@@ -42,6 +46,9 @@ void BM_DispDataOneRow(benchmark::State& state)
         n = longNames ? (n % 30) + 1 : (n + 2 > 30 ? 1 : n + 2); // odd rows carry the short name
     }
 }
-BENCHMARK(BM_DispDataOneRow)->Arg(0)->Arg(1)->ArgNames({"long_names"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DispDataOneRow)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->ArgNames({"long_names", "shown"})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

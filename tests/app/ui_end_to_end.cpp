@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "console/ui/frmCtl.h"
 #include "options/ui/frmOption.h"
+#include "options/ui/mdlIniIo.h"
 #include "panel/ui/Form1.h"
 #include "panel/ui/Z_Degit.h"
 #include "stopname/ui/ChimeiCtl_B.h"
@@ -46,10 +47,15 @@ struct EndToEnd : ::testing::Test {
     QTemporaryDir dir;
     std::unique_ptr<Application> app;
     QStringList messages;
+    IniEnvironment savedIni;
 
     void SetUp() override
     {
         setClock(&clock);
+        // A first start: no settings file, whatever lies beside the test.
+        savedIni = iniEnvironment();
+        iniEnvironment().exeFolder = dir.path();
+        iniEnvironment().fallbackFolder = dir.path();
         QFile f(dir.filePath(QStringLiteral("12.hy3")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(threeStopRoute());
@@ -65,6 +71,7 @@ struct EndToEnd : ::testing::Test {
     void TearDown() override
     {
         app.reset();
+        iniEnvironment() = savedIni;
         setClock(nullptr);
     }
 

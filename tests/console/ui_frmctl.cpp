@@ -190,12 +190,22 @@ TEST_F(Console, LateNightOverflowIsReportedAtResetWithoutWrappedCells)
 {
     console->Check2->setChecked(true);
     keys({10, 9, 11, 1});
-    console->Command1[1]->click(); // 10000 * 1 + i doubles past 32767? no: 20002
+    console->Command1[1]->click(); // row 1: 10000 + i doubles to at most 20140, which fits
     EXPECT_TRUE(messages.isEmpty());
     console->Command2[1]->click(); // 20000 + i doubles to 40002: beyond 16 bits
     ASSERT_EQ(messages.size(), 1);
     for (int i = 1; i <= 70; ++i)
         EXPECT_GE(cell(i).toInt(), 0) << i; // never a wrapped negative value
+
+    // The first update after a reset fails the same way, with the reset's
+    // plain message.
+    messages.clear();
+    keys({11, 2});
+    console->Command1[1]->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("40004"))) << messages[0].toStdString();
+    for (int i = 1; i <= 70; ++i)
+        EXPECT_GE(cell(i).toInt(), 0) << i;
 }
 
 TEST_F(Console, DisplayClearLocksTheConsoleAndTheClock)

@@ -6,10 +6,9 @@ namespace velodna {
 
 OsVersion osVersion()
 {
-    OsVersion v;
-    v.platformId = 2;
-    v.major = QSysInfo::kernelVersion().section(QLatin1Char('.'), 0, 0).toInt();
-    return v;
+    // The kernel's own version number says nothing about that generation
+    // (kernel 4.x is as current as 6.x), so it is not used here.
+    return OsVersion{};
 }
 
 QString GetOsInfo() { return QSysInfo::prettyProductName(); }

@@ -51,4 +51,20 @@ BENCHMARK(BM_DispDataOneRow)
     ->ArgNames({"long_names", "shown"})
     ->Unit(benchmark::kMicrosecond);
 
+// Worst case: every one of the 70 cells shows a different fare at every stop.
+void BM_DispDataAllCellsChange(benchmark::State& state)
+{
+    Rig rig(QStringLiteral("市役所前"), true);
+    FareTable& t = rig.console.table();
+    for (int r = 1; r <= 30; ++r)
+        for (int c = 3; c <= 152; ++c)
+            t.SetFareData(r, c, 100 + 10 * r + (c - 2));
+    int n = 1;
+    for (auto _ : state) {
+        rig.console.DispData(n);
+        n = (n % 30) + 1;
+    }
+}
+BENCHMARK(BM_DispDataAllCellsChange)->Unit(benchmark::kMicrosecond);
+
 } // namespace

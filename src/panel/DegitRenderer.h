@@ -39,6 +39,7 @@ struct DegitLook {
     bool bold = true;
     int extraSpacing = 0;        // 0 or 1 pixel, taken out of the glyph box
     bool segmentsInCode = false; // draw the segments ourselves instead of the face
+    bool operator==(const DegitLook&) const = default;
 };
 
 // True when the face for this look is missing, so segments are drawn in code.

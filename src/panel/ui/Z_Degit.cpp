@@ -116,7 +116,7 @@ void Z_Degit::setValue(const QVariant& New_Value)
 {
     value_ = New_Value;
     emit PropertyChanged(QStringLiteral("Value"));
-    redraw();
+    DrawDegit(value_, baseFore_, degitFore_, true);
 }
 
 void Z_Degit::ResetDegit(bool nMode)
@@ -211,18 +211,25 @@ void Z_Degit::clearSurface()
         surface_ = QImage(size(), QImage::Format_RGB32);
     surface_.fill(rgbFromBgr(backColor_));
     shown_.clear();
+    drawn_.valid = false;
     if (!accessibleName().isEmpty())
         setAccessibleName(QString());
     update();
 }
 
-void Z_Degit::DrawDegit(const QVariant& value, quint32 unlit, quint32 lit)
+void Z_Degit::DrawDegit(const QVariant& value, quint32 unlit, quint32 lit, bool skipUnchanged)
 {
-    if (surface_.size() != size() || surface_.format() != QImage::Format_RGB32)
+    if (surface_.size() != size() || surface_.format() != QImage::Format_RGB32) {
         surface_ = QImage(size(), QImage::Format_RGB32);
+        drawn_.valid = false;
+    }
     const int keta = drawnKeta();
     shown_ = shownText(value, {static_cast<qint16>(keta), zeroMode_, fillZero_, shift_});
-    velodna::DrawDegit(surface_, shown_, keta, backColor_, unlit, lit, look());
+    const Drawn next{true, shown_, keta, backColor_, unlit, lit, look()};
+    if (skipUnchanged && next == drawn_)
+        return;
+    drawn_ = next;
+    velodna::DrawDegit(surface_, shown_, keta, backColor_, unlit, lit, drawn_.look);
     const QString name = shown_.trimmed();
     if (accessibleName() != name)
         setAccessibleName(name);

@@ -71,7 +71,9 @@ class Z_Degit : public QWidget {
     void mouseDoubleClickEvent(QMouseEvent*) override;
 
   private:
-    void DrawDegit(const QVariant& value, quint32 unlit, quint32 lit);
+    // skipUnchanged: leave the surface (and the screen) alone when it
+    // already shows exactly this; only a new Value takes that shortcut.
+    void DrawDegit(const QVariant& value, quint32 unlit, quint32 lit, bool skipUnchanged = false);
     void redraw();
     void applySize();
     void clearSurface();
@@ -84,6 +86,16 @@ class Z_Degit : public QWidget {
     bool bold_ = true;
     int extraSpacing_ = 0;
     QString shown_;
+    // What the surface holds, so that writing the same fare again (most
+    // cells on most stops) neither redraws nor repaints the cell.
+    struct Drawn {
+        bool valid = false;
+        QString shown;
+        int keta = 0;
+        quint32 back = 0, unlit = 0, lit = 0;
+        DegitLook look;
+        bool operator==(const Drawn&) const = default;
+    } drawn_;
     QImage surface_;
 };
 

@@ -179,6 +179,23 @@ TEST(Z_Degit, SettingsShowOnlyAtTheNextDrawing)
     EXPECT_EQ(cell.Value(), i16(0));
 }
 
+TEST(Z_Degit, SameValueAgainLeavesTheSurfaceButNewSettingsStillShow)
+{
+    Z_Degit cell;
+    cell.setValue(150);
+    const qint64 drawn = cell.surface().cacheKey();
+    cell.setValue(150);
+    cell.setValue(QStringLiteral("150")); // a different value that shows the same
+    EXPECT_EQ(cell.surface().cacheKey(), drawn);
+    cell.setFillZero(4);
+    cell.setValue(150); // same value, new zero fill: drawn again
+    EXPECT_NE(cell.surface().cacheKey(), drawn);
+    EXPECT_EQ(cell.litText(), QString("0150"));
+    const QImage before = cell.surface().copy();
+    cell.setBackColor(0x00102030); // colour setters always redraw
+    EXPECT_NE(cell.surface(), before);
+}
+
 TEST(Z_Degit, ResetDegit)
 {
     Z_Degit cell;

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the readers' libFuzzer targets with ASan and UBSan and runs each for
+# a while: ./tools/fuzz.sh [seconds per target, default 60].
+# Needs clang with its runtime (installed here when missing).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+seconds="${1:-60}"
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+if ! command -v clang++ >/dev/null 2>&1 || ! dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q 'ok installed'; then
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev >/dev/null
+fi
+out="$root/build/fuzz"
+mkdir -p "$out"
+cd "$root"
+flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fPIC -I src)
+qt_cflags=$(pkg-config --cflags Qt6Core icu-uc)
+qt_libs=$(pkg-config --libs Qt6Core icu-uc)
+
+build() { # name, sources...
+    local name="$1"; shift
+    # shellcheck disable=SC2086
+    clang++ "${flags[@]}" $qt_cflags "$@" $qt_libs -o "$out/$name"
+}
+build fuzz_farefile tests/console/fuzz_farefile.cpp src/console/FareFile.cpp src/console/FareCsv.cpp \
+    src/console/FareTable.cpp src/reslib/Cp932.cpp src/common/Paths.cpp
+build fuzz_tape tests/sound/fuzz_tape.cpp src/sound/TapeFile.cpp src/reslib/Cp932.cpp src/common/Paths.cpp
+build fuzz_settings tests/options/fuzz_settings.cpp src/options/SettingsImage.cpp src/reslib/Cp932.cpp
+
+run() { # name, max_len, seed files...
+    local name="$1" len="$2"; shift 2
+    local corpus="$out/corpus-$name"
+    mkdir -p "$corpus"
+    for seed in "$@"; do cp -f "$seed" "$corpus/" 2>/dev/null || true; done
+    echo "fuzz: $name for ${seconds}s"
+    "$out/$name" "$corpus" -max_total_time="$seconds" -max_len="$len" -print_final_stats=1 2>&1 | tail -3
+}
+run fuzz_farefile 20000 data/demo/5.hy3 data/demo/src/5.csv
+run fuzz_tape 4096 data/demo/5tp.csv
+run fuzz_settings 4000

@@ -111,8 +111,12 @@ DisplayPlan planDispData(int n, const FareTable& table, const ConsoleState& stat
         if (lateNight && v != -1) {
             v *= 2;
             if (v < std::numeric_limits<qint16>::min() || v > std::numeric_limits<qint16>::max()) {
-                plan.overflow = FareOverflow{i, row.Fares[i]};
-                return plan;
+                if (!plan.overflow)
+                    plan.overflow = FareOverflow{i, row.Fares[i]};
+                // A single space is blank under every zero rule (an empty
+                // text would show 0 under some).
+                plan.writes.push_back({i, QVariant(QStringLiteral(" "))});
+                continue;
             }
         }
         plan.writes.push_back({i, QVariant::fromValue<qint16>(static_cast<qint16>(v))});

@@ -27,8 +27,9 @@ struct FareOverflow {
 struct DisplayPlan {
     // In the order they are written; information digits come after the fares.
     std::vector<CellWrite> writes;
-    // When set, the update stops at that cell: the writes above end just
-    // before it and nothing after the fares (digits, preview, name) is done.
+    // The first late-night fare that cannot be doubled. Such a cell is
+    // written blank rather than with a wrapped value; the rest of the stop
+    // is shown as usual and the update is then reported as failed.
     std::optional<FareOverflow> overflow;
     QString dateText;
     QString timeText;

@@ -86,17 +86,22 @@ TEST(DispData, InformationDigitsReplaceFares)
     EXPECT_EQ(f.valueOf(planDispData(1, f.table, f.state, f.options, false, f.now), 3).toInt(), 0);
 }
 
-TEST(DispData, DoubledFareBeyondSixteenBitsStopsTheUpdate)
+TEST(DispData, DoubledFareBeyondSixteenBitsIsBlankedAndReported)
 {
     Fixture f;
-    f.table.SetFareData(1, 3 + 9, 20000); // cell 10
+    f.table.SetFareData(1, 3 + 9, 20000);  // cell 10
+    f.table.SetFareData(1, 3 + 11, -20000); // cell 12
+    f.options.Check3[1] = 1;
+    f.options.Combo4[1] = 69; // ticket number in cell 70
     const DisplayPlan p = planDispData(1, f.table, f.state, f.options, true, f.now);
     ASSERT_TRUE(p.overflow.has_value());
-    EXPECT_EQ(p.overflow->cell, 10);
-    EXPECT_EQ(p.writes.size(), 9u);
-    for (const CellWrite& w : p.writes)
-        EXPECT_LT(w.cell, 10);
-    EXPECT_FALSE(fareOverflowMessage(*p.overflow).isEmpty());
+    EXPECT_EQ(p.overflow->cell, 10); // the first one is reported
+    EXPECT_EQ(f.valueOf(p, 10), QVariant(QStringLiteral(" ")));
+    EXPECT_EQ(f.valueOf(p, 12), QVariant(QStringLiteral(" ")));
+    EXPECT_EQ(f.valueOf(p, 11).toInt(), 2 * 111); // the rest of the stop is shown
+    EXPECT_EQ(f.valueOf(p, 70).toInt(), 10);
+    EXPECT_EQ(p.stopName, QStringLiteral("停留所1"));
+    EXPECT_TRUE(fareOverflowMessage(*p.overflow).contains(QStringLiteral("40000")));
     EXPECT_FALSE(planDispData(1, f.table, f.state, f.options, false, f.now).overflow.has_value());
 }
 

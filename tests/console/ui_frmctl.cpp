@@ -195,7 +195,8 @@ TEST_F(Console, LateNightOverflowIsReportedAtResetWithoutWrappedCells)
     console->Command2[1]->click(); // 20000 + i doubles to 40002: beyond 16 bits
     ASSERT_EQ(messages.size(), 1);
     for (int i = 1; i <= 70; ++i)
-        EXPECT_GE(cell(i).toInt(), 0) << i; // never a wrapped negative value
+        EXPECT_EQ(cell(i), QVariant(QStringLiteral(" "))) << i; // blank, never a wrapped value
+    EXPECT_EQ(panel.ChimeiCtl()->currentText(), QStringLiteral("S2")); // the stop itself is shown
 
     // The first update after a reset fails the same way, with the reset's
     // plain message.
@@ -204,8 +205,9 @@ TEST_F(Console, LateNightOverflowIsReportedAtResetWithoutWrappedCells)
     console->Command1[1]->click();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("40004"))) << messages[0].toStdString();
-    for (int i = 1; i <= 70; ++i)
-        EXPECT_GE(cell(i).toInt(), 0) << i;
+    EXPECT_EQ(cell(1).toInt(), 0); // below the section: the reset's 0
+    for (int i = 2; i <= 70; ++i)
+        EXPECT_EQ(cell(i), QVariant(QStringLiteral(" "))) << i;
 }
 
 TEST_F(Console, DisplayClearLocksTheConsoleAndTheClock)

@@ -491,12 +491,6 @@ bool frmCtl::DispData(int n, QString* failure)
             if (Z_Degit* cell = panel_->Degit(w.cell))
                 cell->setValue(w.value);
     }
-    if (plan.overflow) {
-        if (failure)
-            *failure = fareOverflowMessage(*plan.overflow);
-        return false;
-    }
-
     clearPreview();
     if (o.chkUseSeiriPrev) {
         QV4_DrawSeiriken(o.txtSeiriPlgDir, &preview_, toCp932(plan.stopName), toCp932(plan.dateText),
@@ -509,6 +503,11 @@ bool frmCtl::DispData(int n, QString* failure)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (panel_)
         panel_->ChimeiCtl()->SetChimei(plan.stopName);
+    if (plan.overflow) {
+        if (failure)
+            *failure = fareOverflowMessage(*plan.overflow);
+        return false;
+    }
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace velodna;
@@ -204,18 +205,35 @@ TEST(FareFileLoad, MissingFileIsNotCreated)
 
 TEST(FareFileLoad, UnreadableFileIsAccessFailure)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not deny reading to root";
     QTemporaryDir dir;
     const QString path = dir.path() + "/12.hy3";
     ASSERT_TRUE(writeFile(path, fareFile(3)));
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
-    FareTable table;
-    ConsoleState state;
-    const LoadResult r = LoadFareFile(table, state, dir.path(), "12", 1);
-    EXPECT_EQ(r.outcome, LoadOutcome::OtherFailure);
-    EXPECT_EQ(r.code, kPathFileAccessError);
-    EXPECT_EQ(loadOutcomeMessage(r), failureDescription(kPathFileAccessError));
+    const auto load = [&] {
+        FareTable table;
+        ConsoleState state;
+        const LoadResult r = LoadFareFile(table, state, dir.path(), "12", 1);
+        return r.outcome == LoadOutcome::OtherFailure && r.code == kPathFileAccessError &&
+               loadOutcomeMessage(r) == failureDescription(kPathFileAccessError) && state.StopCount == 0;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(load());
+        return;
+    }
+    // Permissions do not deny reading to root (as in CI), so the load runs in
+    // a child process that has given up root for the unprivileged "nobody".
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        ::_exit(load() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not drop root, 1: wrong outcome";
 }
 
 TEST(FareFileLoad, EmptyFolderTextIsTheCurrentDirectory)

@@ -138,6 +138,11 @@ QStringList OpenJTalkEngine::standardVoiceFolders()
     }
     for (const QString& base : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         folders << QDir(base).filePath(QStringLiteral("velodna/voices"));
+#ifdef VELODNA_SOURCE_DATA_DIR
+    // A build outside the source tree still finds the voices that set-up
+    // fetched into it.
+    folders << QDir::cleanPath(QStringLiteral(VELODNA_SOURCE_DATA_DIR "/voices"));
+#endif
     folders.removeDuplicates();
     return folders;
 }

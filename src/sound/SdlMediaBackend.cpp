@@ -47,6 +47,10 @@ int g_nextReserved = kAliasChannels;
 
 bool openWithCurrentDriver()
 {
+    // Left to itself SDL would take over SIGINT and SIGTERM and turn them
+    // into quit events that nobody reads, so the program could no longer be
+    // stopped by a signal once it had played a sound.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
     if (Mix_OpenAudio(kWantedRate, AUDIO_S16SYS, 2, kBufferFrames) != 0) {

@@ -10,10 +10,7 @@
 #include "sound/SdlMediaBackend.h"
 #include "sound/SdlSpeechOutput.h"
 #include "sound/SoundChannels.h"
-#if __has_include("sound/ui/VoiceAdjustDialog.h")
 #include "sound/ui/VoiceAdjustDialog.h"
-#define VELODNA_HAVE_VOICE_DIALOG 1
-#endif
 #include "stopname/ui/ChimeiCtl_B.h"
 
 #include <QCoreApplication>
@@ -51,19 +48,11 @@ frmCtl& Application::ensureConsole()
         OpenJTalkEngine* enginePtr = engine.get();
         tape_ = std::make_unique<AnnouncementTape>(
             *channels_, [this]() -> const OptionSet& { return options_->options(); }, *console_, std::move(engine));
-#ifdef VELODNA_HAVE_VOICE_DIALOG
         tape_->setAdjustDialogHook([this, enginePtr] {
             VoiceAdjustDialog dialog(*enginePtr, console_.get());
             dialog.exec();
         });
-#else
-        (void)enginePtr;
-#endif
         console_->setTape(tape_.get());
-        console_->showOptionsModal = [this] {
-            const int r = options_->exec();
-            return r;
-        };
         connect(options_.get(), &frmOption::okClicked, this, [this] { SetProp(); });
         // The channels and the voice engine are already released when this runs.
         console_->onShutdown = [this] {

@@ -1,21 +1,19 @@
 #include "console/DisplayUpdate.h"
 
-#include <cmath>
+#include "console/FareFile.h"
+
+#include <algorithm>
 #include <limits>
 
 namespace velodna {
 
 qint64 leadingNumber(const QString& text)
 {
-    qint64 v = 0;
-    int i = 0;
-    while (i < text.size() && text.at(i) == QLatin1Char(' '))
-        ++i;
-    for (; i < text.size() && text.at(i).isDigit() && text.at(i).unicode() < 128; ++i) {
-        v = v * 10 + (text.at(i).unicode() - '0');
-        if (v > std::numeric_limits<qint32>::max())
-            return std::numeric_limits<qint32>::max();
-    }
+    // The same reading of leading digits that names the route's files.
+    bool ok = false;
+    const qint64 v = routeDecimalText(text).toLongLong(&ok);
+    if (!ok || v > std::numeric_limits<qint32>::max())
+        return std::numeric_limits<qint32>::max();
     return v;
 }
 

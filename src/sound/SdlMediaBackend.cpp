@@ -214,12 +214,12 @@ bool decodeWave(const QByteArray& file, std::vector<Uint8>& out)
     SDL_RWops* rw = SDL_RWFromConstMem(file.constData(), int(file.size()));
     if (!rw)
         return false;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wave{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length))
+    if (!SDL_LoadWAV_RW(rw, 1, &wave, &buffer, &length))
         return false;
-    ToDeviceFormat convert(spec.format, spec.channels, spec.freq);
+    ToDeviceFormat convert(wave.format, wave.channels, wave.freq);
     const bool ok = convert.valid() && convert.put(buffer, length) && convert.finish(out);
     SDL_FreeWAV(buffer);
     return ok;

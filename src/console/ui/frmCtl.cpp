@@ -523,7 +523,6 @@ void frmCtl::clearPreview()
 void frmCtl::Check1_Click()
 {
     const bool on = Check1->isChecked();
-    displayCleared_ = on;
     if (on) {
         if (panel_) {
             panel_->ChimeiCtl()->SetChimei(QString());

@@ -148,7 +148,6 @@ private:
     FareTable table_;
     QImage preview_;
     std::array<QRegion*, 12> keyShapes_{};
-    bool displayCleared_ = false;
 
     // ---- Settings file (block 7) ----
 public:

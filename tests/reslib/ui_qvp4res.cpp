@@ -167,7 +167,6 @@ TEST(FileDialogs, ReturnTheChoiceOrEmptyOnCancel)
 
     whenShown<QFileDialog>("Qv3FolderDlg", [&](QFileDialog* d) {
         d->setDirectory(dir.path());
-        d->selectFile(dir.path());
         static_cast<QDialog*>(d)->accept();
     });
     EXPECT_EQ(QDir(Qv3FolderDlg(nullptr, QStringLiteral("フォルダーを選択してください"))), QDir(dir.path()));

@@ -81,8 +81,7 @@ void Application::SetDefaultProp()
 void Application::SetProp()
 {
     const OptionSet& o = ensureOptions().options();
-    for (int i = 1; i <= 70; ++i)
-        panel_->lblSeiriNum(i)->setVisible(o.Check1 != 0);
+    panel_->setLabelsVisible(o.Check1 != 0);
     for (int i = 1; i <= 70; ++i) {
         Z_Degit* cell = panel_->Degit(i);
         cell->setBackColor(o.Command8[0]);

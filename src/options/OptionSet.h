@@ -2,13 +2,13 @@
 // The option values, one field per control of the options dialog and named
 // after it. The dialog's controls are bound to these fields; every other part
 // of the program reads them at the moment of use.
+#include "common/Colour.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <array>
 
 namespace velodna {
-
-using Colour = quint32; // 0x00BBGGRR
 
 struct OptionSet {
     // Page 0: folders.

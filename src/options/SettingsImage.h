@@ -4,6 +4,7 @@
 // (option buttons -1/0, list indexes unchecked) so a damaged file can be shown
 // as it is and refused where a window would refuse the value.
 #include "options/OptionSet.h"
+#include "panel/PanelFields.h"
 
 #include <QByteArray>
 #include <QString>
@@ -59,12 +60,7 @@ struct ConsoleFields {
     bool operator==(const ConsoleFields&) const = default;
 };
 
-// Block 8: the panel window, in twips.
-struct PanelFields {
-    qint32 Left = 0;
-    qint32 Top = 0;
-    bool operator==(const PanelFields&) const = default;
-};
+// Block 8: the panel window (panel/PanelFields.h).
 
 // Block 9: the colour dialogs' custom colours.
 using CustomColors = std::array<quint32, 17>;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/Colour.h"
 #include "common/Units.h"
 
 namespace velodna {
@@ -326,11 +327,6 @@ QString degitFontFamily(int degitStyle)
 bool oldGenerationLook(const OsVersion& os)
 {
     return os.platformId == 1 || os.major == 4;
-}
-
-QRgb rgbFromBgr(quint32 colour)
-{
-    return qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 
 bool degitDrawnInCode(const DegitLook& look)

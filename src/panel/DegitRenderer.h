@@ -3,6 +3,8 @@
 // left edge and the shown text, lit, ending at the right edge. Characters sit
 // one per position at the size class's pitch so the lit text always lies
 // exactly over the unlit 8s, whatever the face's own advances are.
+#include "common/Colour.h"
+
 #include <QImage>
 #include <QString>
 
@@ -30,8 +32,6 @@ QString degitFontFamily(int degitStyle);
 // digits with one pixel of extra spacing; everything else bold with none.
 bool oldGenerationLook(const OsVersion& os);
 
-// 0x00BBGGRR as a pixel value.
-QRgb rgbFromBgr(quint32 colour);
 
 struct DegitLook {
     qint16 degitStyle = 0;

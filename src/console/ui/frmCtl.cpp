@@ -586,14 +586,7 @@ void frmCtl::Option4_Click(int i)
     } else {
         panel_->setPicture(panel_->imgRes(i));
     }
-    const QColor c(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
-                   static_cast<int>((colour >> 16) & 0xFF));
-    for (int k = 1; k <= 70; ++k) {
-        QLabel* l = panel_->lblSeiriNum(k);
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, c);
-        l->setPalette(p);
-    }
+    panel_->setLabelColour(colour);
 }
 
 void frmCtl::HScroll1_Change(int i)

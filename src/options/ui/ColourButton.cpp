@@ -4,11 +4,6 @@
 
 namespace velodna {
 
-QColor colourFromBgr(quint32 bgr)
-{
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
-
 ColourButton::ColourButton(QWidget* parent) : QPushButton(parent)
 {
     setColour(0);

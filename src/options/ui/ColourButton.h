@@ -1,12 +1,11 @@
 #pragma once
 // A button whose face is the colour it holds.
+#include "common/Colour.h"
+
 #include <QColor>
 #include <QPushButton>
 
 namespace velodna {
-
-// 0x00BBGGRR as the rest of the program stores colours.
-QColor colourFromBgr(quint32 bgr);
 
 class ColourButton : public QPushButton {
     Q_OBJECT

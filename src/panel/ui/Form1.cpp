@@ -10,8 +10,9 @@
 
 #include "common/AppInfo.h"
 #include "common/Clock.h"
+#include "common/PanelCells.h"
 #include "common/Units.h"
-#include "options/SettingsImage.h"
+#include "panel/PanelFields.h"
 #include "panel/ui/PanelArt.h"
 #include "panel/ui/Z_Degit.h"
 #include "stopname/ui/ChimeiCtl_B.h"
@@ -132,6 +133,29 @@ QImage& Form1::imgRes(int i)
         return imgRes_[size_t(i)];
     scratch_ = QImage();
     return scratch_;
+}
+
+void Form1::setLabelsVisible(bool visible)
+{
+    for (int i = 1; i <= kFareCellCount; ++i)
+        lblSeiriNum_[size_t(i)]->setVisible(visible);
+}
+
+void Form1::setLabelColour(Colour bgr)
+{
+    const QColor c = colourFromBgr(bgr);
+    for (int i = 1; i <= kFareCellCount; ++i) {
+        QLabel* l = lblSeiriNum_[size_t(i)];
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, c);
+        l->setPalette(p);
+    }
+}
+
+void Form1::SeirikenNumSet(qint16 style, qint16 leadingZero)
+{
+    Q_UNUSED(style);
+    Q_UNUSED(leadingZero);
 }
 
 void Form1::setPicture(const QImage& picture)

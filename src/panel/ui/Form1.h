@@ -2,6 +2,8 @@
 // The fare display panel: the start-up window. It owns the 70 fare cells,
 // their ticket-number labels, the stop-name strip and the clock cells; the
 // console writes into them and the options restyle them.
+#include "common/Colour.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QRegion>
@@ -40,6 +42,12 @@ class Form1 : public QWidget {
     Z_Degit* Degit(int i) const;
     Z_Degit* TimeDegit(int i) const;
     QLabel* lblSeiriNum(int i) const;
+    // Ticket-number labels 1..70: shown or hidden together, one text colour.
+    void setLabelsVisible(bool visible);
+    void setLabelColour(Colour bgr);
+    // Writes the 70 captions for a numbering style (0..11) and the
+    // leading-zero switch, and gives label 1 the face its style asks for.
+    void SeirikenNumSet(qint16 style, qint16 leadingZero);
     ChimeiCtl_B* ChimeiCtl() const { return chimei_; }
     QTimer* Timer1() const { return timer1_; }
 

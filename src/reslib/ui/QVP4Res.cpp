@@ -14,20 +14,11 @@
 #include <QVBoxLayout>
 
 #include "common/Clock.h"
+#include "common/Colour.h"
 
 namespace velodna {
 
 namespace {
-
-QColor fromColorRef(quint32 c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
-quint32 toColorRef(const QColor& c)
-{
-    return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16);
-}
 
 QDialogButtonBox* okCancelButtons(QDialog* dlg)
 {
@@ -149,9 +140,9 @@ qint32 Qv3ChooseColor(QWidget* owner, quint32& colour, CustomColorTable& customC
     // custom colours, so the widget dialog is used.
     const int dialogSlots = qMin(QColorDialog::customCount(), int(customColors.size()));
     for (int i = 0; i < dialogSlots; ++i)
-        QColorDialog::setCustomColor(i, fromColorRef(customColors[size_t(i)]));
+        QColorDialog::setCustomColor(i, colourFromBgr(customColors[size_t(i)]));
 
-    QColorDialog dlg(fromColorRef(colour), owner);
+    QColorDialog dlg(colourFromBgr(colour), owner);
     dlg.setObjectName(QStringLiteral("Qv3ChooseColor"));
     dlg.setOption(QColorDialog::DontUseNativeDialog, true);
     if (dlg.exec() != QDialog::Accepted)
@@ -159,9 +150,9 @@ qint32 Qv3ChooseColor(QWidget* owner, quint32& colour, CustomColorTable& customC
     const QColor chosen = dlg.selectedColor();
     if (!chosen.isValid())
         return 0;
-    colour = toColorRef(chosen);
+    colour = bgrFromColour(chosen);
     for (int i = 0; i < dialogSlots; ++i)
-        customColors[size_t(i)] = toColorRef(QColorDialog::customColor(i));
+        customColors[size_t(i)] = bgrFromColour(QColorDialog::customColor(i));
     return 1;
 }
 

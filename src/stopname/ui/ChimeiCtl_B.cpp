@@ -1,6 +1,7 @@
 #include "stopname/ui/ChimeiCtl_B.h"
 
 #include "common/Clock.h"
+#include "common/Colour.h"
 #include "reslib/ByteString.h"
 #include "reslib/Cp932.h"
 
@@ -19,11 +20,6 @@ constexpr int kStripLeft = 0;
 constexpr int kStripWidth = 37;
 constexpr int kDotLeft = 2;
 constexpr int kBevel = 2;
-
-QColor fromBgr(quint32 c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
 
 } // namespace
 
@@ -69,7 +65,7 @@ void ChimeiCtl_B::resizeStrip(int height)
 
 void ChimeiCtl_B::clearStrip()
 {
-    strip_.fill(fromBgr(back_));
+    strip_.fill(colourFromBgr(back_));
 }
 
 QSize ChimeiCtl_B::viewportSize() const
@@ -107,7 +103,7 @@ void ChimeiCtl_B::SetChimei(const QString& strText)
     resizeStrip(layout.stripHeight);
     stripTop_ = layout.scrolls ? viewportHeight : 0;
 
-    const DotStyle style{fontMode_, bold_, fromBgr(fore_).rgb()};
+    const DotStyle style{fontMode_, bold_, colourFromBgr(fore_).rgb()};
     const qint32 pieces = (layout.bytes + 1) / 2; // every later piece is empty
     for (qint32 i = 1; i <= pieces; ++i) {
         QString piece = MidB_ASCII(drawn, 2 * i - 1, 2);
@@ -124,7 +120,7 @@ void ChimeiCtl_B::SetChimei(const QString& strText)
 
 void ChimeiCtl_B::DrawDot16(qint32& X, qint32& Y, QString& strText)
 {
-    velodna::drawDot16(strip_, scratch_, X, Y, strText, DotStyle{fontMode_, bold_, fromBgr(fore_).rgb()});
+    velodna::drawDot16(strip_, scratch_, X, Y, strText, DotStyle{fontMode_, bold_, colourFromBgr(fore_).rgb()});
 }
 
 void ChimeiCtl_B::Refresh()
@@ -181,7 +177,7 @@ void ChimeiCtl_B::tick()
 void ChimeiCtl_B::paintViewport(QPainter& p) const
 {
     const QRect area = viewport_->rect();
-    p.fillRect(area, fromBgr(back_));
+    p.fillRect(area, colourFromBgr(back_));
     const int inset = appearance_ == 1 ? kBevel : 0;
     const QRect target(kStripLeft + inset, stripTop_ + inset, strip_.width(), strip_.height());
     const QRect visible = target.intersected(area);

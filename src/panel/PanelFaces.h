@@ -9,9 +9,9 @@
 namespace velodna {
 
 // Design names of the faces the panel and its labels ask for.
-inline constexpr char16_t kFaceNumberPlate[] = u"Z_NumC2";      // ticket numbers
-inline constexpr char16_t kFacePGothic[] = u"ＭＳ Ｐゴシック";   // no-ticket captions
-inline constexpr char16_t kFaceGothic[] = u"ＭＳ ゴシック";      // the panel picture's captions
+inline constexpr char16_t kFaceNumberPlate[] = u"Z_NumC2";     // ticket numbers
+inline constexpr char16_t kFacePGothic[] = u"ＭＳ Ｐゴシック"; // no-ticket captions
+inline constexpr char16_t kFaceGothic[] = u"ＭＳ ゴシック";    // the panel picture's captions
 
 // Installed families for a design name, best first. Unknown names get the
 // proportional gothic's list, so text never falls back to a face without

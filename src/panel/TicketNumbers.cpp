@@ -87,8 +87,12 @@ std::optional<QString> writeTicketNumbers(qint16 style, qint16 leadingZero, Tick
 
 QString ticketNumberFailureText(int code, const QString& description)
 {
-    return QStringList{QStringLiteral("エラーです！"), QString(), QStringLiteral("コード：") + QString::number(code),
-                       QString(), QStringLiteral("内容：") + description, QString(),
+    return QStringList{QStringLiteral("エラーです！"),
+                       QString(),
+                       QStringLiteral("コード：") + QString::number(code),
+                       QString(),
+                       QStringLiteral("内容：") + description,
+                       QString(),
                        QStringLiteral("モジュール：IniIO-SeirikenNumSet( )")}
         .join(QStringLiteral("\r\n"));
 }

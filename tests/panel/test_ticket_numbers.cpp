@@ -133,11 +133,11 @@ TEST(TicketNumbers, FailureStopsWritingAndKeepsWhatWasWritten)
         bool outOfMemory;
         const char* text;
     };
-    for (const Case& c :
-         std::vector<Case>{{true, "エラーです！\r\n\r\nコード：7\r\n\r\n内容：メモリが不足しています。\r\n\r\n"
-                                  "モジュール：IniIO-SeirikenNumSet( )"},
-                           {false, "エラーです！\r\n\r\nコード：51\r\n\r\n内容：内部エラーです。\r\n\r\n"
-                                   "モジュール：IniIO-SeirikenNumSet( )"}}) {
+    for (const Case& c : std::vector<Case>{
+             {true, "エラーです！\r\n\r\nコード：7\r\n\r\n内容：メモリが不足しています。\r\n\r\n"
+                    "モジュール：IniIO-SeirikenNumSet( )"},
+             {false, "エラーです！\r\n\r\nコード：51\r\n\r\n内容：内部エラーです。\r\n\r\n"
+                     "モジュール：IniIO-SeirikenNumSet( )"}}) {
         RecordingLabels labels;
         labels.failAtLabel = 5;
         labels.outOfMemory = c.outOfMemory;

@@ -78,7 +78,6 @@ void Form1::createControls()
     for (int i = 1; i <= 70; ++i) {
         auto* label = new QLabel(QString::number(i), this);
         label->setObjectName(QStringLiteral("lblSeiriNum%1").arg(i));
-        label->setAccessibleName(label->text());
         label->setGeometry(QRect(labelPos(i), QSize(twipsToPx(kLabelWidth), twipsToPx(kLabelHeight))));
         label->setAlignment(Qt::AlignCenter);
         label->setAttribute(Qt::WA_TranslucentBackground);

@@ -12,9 +12,9 @@ struct FaceEntry {
     QStringList families;
 };
 
-// The number-plate face is a rounded gothic with full-width digits; the
-// gothic faces end with IPAexGothic, the one installed Japanese gothic that
-// also carries the vertical presentation forms (︵ ︶).
+// The number-plate face is a rounded gothic with full-width digits. Every
+// list ends with IPAexGothic: drawn like IPAGothic, it also carries the
+// vertical presentation forms (︵ ︶) the picture's vertical caption uses.
 const std::array<FaceEntry, 3>& faceTable()
 {
     static const std::array<FaceEntry, 3> table{{

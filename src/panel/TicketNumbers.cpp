@@ -54,7 +54,7 @@ void writeCaptions(qint16 style, bool leadingZero, TicketLabelWriter& labels)
     if (style >= 2)
         labels.setCaption(1, noTicketCaption(style));
 
-    // The label that shows number n, by style: the first number and its label.
+    // Numbers firstNumber..last go to consecutive labels from firstLabel on.
     int firstNumber = 0, firstLabel = 0, last = 0;
     if (style == 0) {
         firstNumber = 1, firstLabel = 1, last = kFareCellCount;

@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "app/Translations.h"
 #include "common/AppInfo.h"
 #include "stopname/GlyphSource.h"
 
@@ -8,6 +9,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    velodna::installTranslations(app);
     QApplication::setApplicationName(QString::fromLatin1(velodna::kAppTitle));
     // The console's close box is the only way out of the program.
     QApplication::setQuitOnLastWindowClosed(false);

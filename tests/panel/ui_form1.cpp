@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "common/Clock.h"
+#include "panel/PanelFaces.h"
 #include "panel/ui/Form1.h"
 #include "panel/ui/PanelArt.h"
 #include "panel/ui/Z_Degit.h"
@@ -131,6 +132,36 @@ TEST(Form1Layout, CellsAndLabelsAreNamedForAssistiveTechnology)
     QAccessibleInterface* label = QAccessible::queryAccessibleInterface(form.lblSeiriNum(4));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(QAccessible::Name), QStringLiteral("４"));
+}
+
+TEST(Form1Labels, NumberingWritesCaptionsNamesAndLabelOnesFace)
+{
+    Form1 form;
+    QStringList failures;
+    form.showCritical = [&](const QString&, const QString& text) { failures << text; };
+    const QStringList plate = faceFamilies(QString::fromUtf16(kFaceNumberPlate));
+    const QStringList pGothic = faceFamilies(QString::fromUtf16(kFacePGothic));
+
+    form.SeirikenNumSet(7, 1);
+    EXPECT_EQ(form.lblSeiriNum(1)->text(), QStringLiteral("券なし"));
+    EXPECT_EQ(form.lblSeiriNum(1)->font().families(), pGothic);
+    EXPECT_EQ(form.lblSeiriNum(1)->font().pointSizeF(), 10.0);
+    EXPECT_EQ(form.lblSeiriNum(2)->text(), QStringLiteral("０２"));
+    EXPECT_EQ(form.lblSeiriNum(70)->accessibleName(), QStringLiteral("７０"));
+    // Labels 2..70 keep the face and size they were designed with.
+    EXPECT_EQ(form.lblSeiriNum(2)->font().families(), plate);
+    EXPECT_EQ(form.lblSeiriNum(70)->font().pointSizeF(), 9.75);
+
+    // Out of range: label 1 gets its face back, the numbers stay.
+    form.SeirikenNumSet(-1, 0);
+    EXPECT_EQ(form.lblSeiriNum(1)->font().families(), plate);
+    EXPECT_EQ(form.lblSeiriNum(1)->text(), QStringLiteral("券なし"));
+    EXPECT_EQ(form.lblSeiriNum(2)->text(), QStringLiteral("０２"));
+
+    form.SeirikenNumSet(0, 0);
+    EXPECT_EQ(form.lblSeiriNum(1)->text(), QStringLiteral("１"));
+    EXPECT_EQ(form.lblSeiriNum(1)->accessibleName(), QStringLiteral("１"));
+    EXPECT_TRUE(failures.isEmpty());
 }
 
 TEST(Form1Picture, BuiltInArtFramesEveryCell)

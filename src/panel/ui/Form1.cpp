@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -12,7 +13,9 @@
 #include "common/Clock.h"
 #include "common/PanelCells.h"
 #include "common/Units.h"
+#include "panel/PanelFaces.h"
 #include "panel/PanelFields.h"
+#include "panel/TicketNumbers.h"
 #include "panel/ui/PanelArt.h"
 #include "panel/ui/Z_Degit.h"
 #include "stopname/ui/ChimeiCtl_B.h"
@@ -24,6 +27,9 @@ using namespace panel_layout;
 Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setWindowTitle(QString::fromLatin1(kAppTitle));
+    showCritical = [this](const QString& title, const QString& text) {
+        QMessageBox::critical(this, title, text);
+    };
     setFixedSize(kClientWidth, kClientHeight);
     createControls();
     connectControls();
@@ -58,8 +64,7 @@ void Form1::createControls()
         timeDegit_[size_t(i)] = cell;
     }
 
-    QFont spareFont(QStringLiteral("IPAPGothic"));
-    spareFont.setPointSizeF(11.25);
+    QFont spareFont = designFont(QString::fromUtf16(kFacePGothic), 11.25);
     spareFont.setBold(true);
     lblSeiriNum_[0] = new QLabel(this);
     lblSeiriNum_[0]->setGeometry(twipsToPx(1185), twipsToPx(45), twipsToPx(kLabelWidth),
@@ -67,10 +72,7 @@ void Form1::createControls()
     lblSeiriNum_[0]->setFont(spareFont);
     lblSeiriNum_[0]->hide();
 
-    // The ticket-number face: a proportional Japanese Gothic holds the
-    // full-width digits and the no-ticket captions alike.
-    QFont labelFont(QStringLiteral("IPAPGothic"));
-    labelFont.setPointSizeF(9.75);
+    const QFont labelFont = designFont(QString::fromUtf16(kFaceNumberPlate), 9.75);
     QPalette labelPalette;
     labelPalette.setColor(QPalette::WindowText, Qt::white);
     for (int i = 1; i <= 70; ++i) {
@@ -152,10 +154,34 @@ void Form1::setLabelColour(Colour bgr)
     }
 }
 
+namespace {
+
+class LabelArrayWriter : public TicketLabelWriter {
+  public:
+    explicit LabelArrayWriter(const std::array<QLabel*, 71>& labels) : labels_(labels) {}
+    void setFirstLabelFont(const LabelFont& font) override
+    {
+        labels_[1]->setFont(designFont(font.face, font.pointSize));
+    }
+    void setCaption(int label, const QString& caption) override
+    {
+        QLabel* l = labels_[size_t(label)];
+        l->setText(caption);
+        l->setAccessibleName(caption);
+    }
+
+  private:
+    const std::array<QLabel*, 71>& labels_;
+};
+
+} // namespace
+
 void Form1::SeirikenNumSet(qint16 style, qint16 leadingZero)
 {
-    Q_UNUSED(style);
-    Q_UNUSED(leadingZero);
+    LabelArrayWriter writer(lblSeiriNum_);
+    if (const std::optional<QString> failure = writeTicketNumbers(style, leadingZero, writer))
+        if (showCritical)
+            showCritical(QString::fromUtf16(kTicketNumberFailureTitle), *failure);
 }
 
 void Form1::setPicture(const QImage& picture)

@@ -47,7 +47,11 @@ class Form1 : public QWidget {
     void setLabelColour(Colour bgr);
     // Writes the 70 captions for a numbering style (0..11) and the
     // leading-zero switch, and gives label 1 the face its style asks for.
+    // A failure shows the failure box through showCritical; captions written
+    // before it stay.
     void SeirikenNumSet(qint16 style, qint16 leadingZero);
+    // Shows a critical message box; tests replace it to read the text.
+    std::function<void(const QString& title, const QString& text)> showCritical;
     ChimeiCtl_B* ChimeiCtl() const { return chimei_; }
     QTimer* Timer1() const { return timer1_; }
 

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include "common/Units.h"
+#include "panel/PanelFaces.h"
 
 namespace velodna {
 
@@ -39,8 +40,7 @@ const QColor kEngraved(0xb8, 0xba, 0xc0);
 
 QFont gothic(int pixelSize, bool bold = false)
 {
-    QFont f(QStringLiteral("IPAGothic"));
-    f.setStyleHint(QFont::SansSerif);
+    QFont f = designFont(QString::fromUtf16(kFaceGothic), 10);
     f.setPixelSize(pixelSize);
     f.setBold(bold);
     return f;
@@ -82,8 +82,25 @@ void screw(QPainter& p, QPointF c)
 
 } // namespace
 
+PanelArtCaptions panelArtCaptions()
+{
+    return {
+        {QStringLiteral("つぎは"), gothic(12, true)},
+        {QStringLiteral("です"), gothic(13, true)},
+        {QStringLiteral("整理券番号"), gothic(12, true)},
+        {QStringLiteral("運賃"), gothic(12, true)},
+        // The brackets are the vertical forms, so they open downwards in
+        // the column as they would in vertical print.
+        {QStringLiteral("︵円︶"), gothic(11)},
+        {QStringLiteral("整理券と同じ番号の運賃を運賃箱にお入れください"), gothic(12)},
+        {QStringLiteral("小児（小学生）の運賃は大人運賃の半額です。10円未満の端数は10円に切り上げます。"),
+         gothic(12)},
+    };
+}
+
 QImage builtInPanelPicture()
 {
+    const PanelArtCaptions captions = panelArtCaptions();
     QImage img(kPictureWidthPx, kPictureHeightPx, QImage::Format_RGB32);
     img.fill(QColor(0x0a, 0x0a, 0x0b));
     QPainter p(&img);
@@ -119,13 +136,13 @@ QImage builtInPanelPicture()
     p.drawRoundedRect(column, 4, 4);
     well(p, QRectF(strip).adjusted(-2.5, -2.5, 2.5, 2.5), 2);
     p.setPen(kCaption);
-    p.setFont(gothic(12, true));
+    p.setFont(captions.next.font);
     p.drawText(QRectF(column.left(), column.top() + 6, column.width(), strip.top() - column.top() - 10),
-               Qt::AlignCenter, QStringLiteral("つぎは"));
-    p.setFont(gothic(13, true));
+               Qt::AlignCenter, captions.next.text);
+    p.setFont(captions.desu.font);
     p.drawText(
         QRectF(column.left(), strip.bottom() + 5, column.width(), column.bottom() - strip.bottom() - 8),
-        Qt::AlignCenter, QStringLiteral("です"));
+        Qt::AlignCenter, captions.desu.text);
 
     // Vertical caption between the column and the grid.
     const QRectF band(column.right() + 4, gridTop + 0.5, gridLeft - column.right() - 9, gridBottom - gridTop);
@@ -137,12 +154,13 @@ QImage builtInPanelPicture()
     p.setPen(QPen(kFrame, 1));
     p.drawLine(QPointF(band.left() + 3, split + 0.5), QPointF(band.right() - 3, split + 0.5));
     p.setPen(kCaption);
-    p.setFont(gothic(12, true));
-    verticalText(p, QStringLiteral("整理券番号"), bandCentre,
+    p.setFont(captions.ticketNumber.font);
+    verticalText(p, captions.ticketNumber.text, bandCentre,
                  int(band.top()) + (split - int(band.top()) - 5 * 18) / 2, 18);
-    verticalText(p, QStringLiteral("運賃"), bandCentre, split + 14, 22);
-    p.setFont(gothic(11));
-    verticalText(p, QStringLiteral("︵円︶"), bandCentre, split + 66, 14);
+    p.setFont(captions.fare.font);
+    verticalText(p, captions.fare.text, bandCentre, split + 14, 22);
+    p.setFont(captions.yen.font);
+    verticalText(p, captions.yen.text, bandCentre, split + 66, 14);
 
     // The cell grid: a well holding one frame per cell, a ticket-number band
     // over a digit window.
@@ -165,14 +183,13 @@ QImage builtInPanelPicture()
     // Engraved instruction above the grid and the children's fare note along
     // the bottom edge.
     p.setPen(kEngraved);
-    p.setFont(gothic(12));
+    p.setFont(captions.instruction.font);
     p.drawText(QRect(gridLeft, 5, gridRight - gridLeft, gridTop - 6), Qt::AlignCenter,
-               QStringLiteral("整理券と同じ番号の運賃を運賃箱にお入れください"));
+               captions.instruction.text);
     p.setPen(kCaption);
-    p.setFont(gothic(12));
-    p.drawText(
-        QRect(20, gridBottom + 2, kPictureWidthPx - 40, kPictureHeightPx - gridBottom - 5), Qt::AlignCenter,
-        QStringLiteral("小児（小学生）の運賃は大人運賃の半額です。10円未満の端数は10円に切り上げます。"));
+    p.setFont(captions.childFare.font);
+    p.drawText(QRect(20, gridBottom + 2, kPictureWidthPx - 40, kPictureHeightPx - gridBottom - 5),
+               Qt::AlignCenter, captions.childFare.text);
     p.end();
     return img;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The panel's face: where its cells, labels and stop-name strip sit, and the
 // built-in picture of the unit drawn to match.
+#include <QFont>
 #include <QImage>
+#include <QString>
 #include <QPoint>
 #include <array>
 
@@ -21,6 +23,20 @@ inline constexpr int kPictureWidthPx = 691, kPictureHeightPx = 317;
 QPoint cellPos(int i);
 QPoint labelPos(int i);
 } // namespace panel_layout
+
+// The texts the built-in picture draws, each in the font it is drawn with.
+struct PanelArtCaption {
+    QString text;
+    QFont font;
+};
+struct PanelArtCaptions {
+    PanelArtCaption next, desu, ticketNumber, fare, yen, instruction, childFare;
+    std::array<const PanelArtCaption*, 7> all() const
+    {
+        return {&next, &desu, &ticketNumber, &fare, &yen, &instruction, &childFare};
+    }
+};
+PanelArtCaptions panelArtCaptions();
 
 // The built-in panel picture (backlight off), 691 x 317 pixels. Drawn in
 // code so the frames line up with the cell grid above exactly.

@@ -9,8 +9,8 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,7 +56,7 @@ QSize declaredHeaderSize(const QByteArray& b)
 // The decoder's allocation limit is process-wide; it is ours only for the
 // length of one decode.
 class AllocationLimitScope {
-public:
+  public:
     explicit AllocationLimitScope(int mb) : saved_(QImageReader::allocationLimit())
     {
         QImageReader::setAllocationLimit(mb);
@@ -65,7 +65,7 @@ public:
     AllocationLimitScope(const AllocationLimitScope&) = delete;
     AllocationLimitScope& operator=(const AllocationLimitScope&) = delete;
 
-private:
+  private:
     int saved_;
 };
 
@@ -162,7 +162,8 @@ QString pictureFailureTitle()
 
 QString pictureFailureMessage(int code)
 {
-    return QStringLiteral("エラーです。\r\n\r\nエラーコード：") + QString::number(code) + pictureFailureText(code);
+    return QStringLiteral("エラーです。\r\n\r\nエラーコード：") + QString::number(code) +
+           pictureFailureText(code);
 }
 
 QString pictureFailureText(int code)
@@ -171,7 +172,8 @@ QString pictureFailureText(int code)
     case kOutOfMemory:
     case kOutOfStack:
     case kInternalError:
-        return QStringLiteral("　内部的なエラーです。Zelvankoへ報告してください。エラー場所：frmCtl.Option4_Click()");
+        return QStringLiteral(
+            "　内部的なエラーです。Zelvankoへ報告してください。エラー場所：frmCtl.Option4_Click()");
     case kFileNotFound:
     case kPathFileAccessError:
     case kPathNotFound:

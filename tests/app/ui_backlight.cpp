@@ -58,7 +58,8 @@ TEST(BacklightApply, ApplyingTheOptionsWhileOn2IsSelectedReappliesOn2)
         EXPECT_TRUE(app.console()->Option4[2]->isChecked());
         EXPECT_EQ(app.panel()->picture(), user);
         for (int k : {1, kFareCellCount})
-            EXPECT_EQ(app.panel()->lblSeiriNum(k)->palette().color(QPalette::WindowText), colourFromBgr(0x00204060));
+            EXPECT_EQ(app.panel()->lblSeiriNum(k)->palette().color(QPalette::WindowText),
+                      colourFromBgr(0x00204060));
     }
     iniEnvironment() = savedIni;
     setClock(nullptr);

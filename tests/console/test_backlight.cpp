@@ -35,7 +35,8 @@ TEST(BacklightChoice, PictureAndColourByState)
         {"individual, ON1 only from a file", individual(false, true, false), {false, true, false}},
         {"individual, OFF and ON2 from files", individual(true, false, true), {true, false, true}},
     };
-    const QString paths[3] = {QStringLiteral("off.bmp"), QStringLiteral("on1.gif"), QStringLiteral("on2.jpg")};
+    const QString paths[3] = {QStringLiteral("off.bmp"), QStringLiteral("on1.gif"),
+                              QStringLiteral("on2.jpg")};
     const Colour colours[3] = {0x00010203, 0x00040506, 0x00070809};
     for (const auto& c : cases) {
         for (int state = 0; state < kBacklightStateCount; ++state) {

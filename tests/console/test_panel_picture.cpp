@@ -90,11 +90,11 @@ QByteArray jpegClaiming(quint16 w, quint16 h)
 
 // Hands out the first bytes of a good picture, then fails every read.
 class FailingDevice final : public QIODevice {
-public:
+  public:
     explicit FailingDevice(QByteArray head) : head_(std::move(head)) { open(QIODevice::ReadOnly); }
     bool isSequential() const override { return true; }
 
-protected:
+  protected:
     qint64 readData(char* data, qint64 maxSize) override
     {
         if (head_.isEmpty())
@@ -106,7 +106,7 @@ protected:
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
-private:
+  private:
     QByteArray head_;
 };
 
@@ -135,8 +135,11 @@ TEST(PanelPictureLoad, FilesByContent)
         {"BMP declaring 20000x20000", bmpHeaderOnly(20000, 20000), PictureOutcome::Failed, kOutOfMemory, {}},
         {"GIF screen of 20000x20000", gif(20000, 20000), PictureOutcome::Failed, kOutOfMemory, {}},
         {"JPEG claiming 20000x20000", jpegClaiming(20000, 20000), PictureOutcome::Failed, kOutOfMemory, {}},
-        {"BMP one pixel wider than the limit", bmpHeaderOnly(kMaxPanelPictureSide + 1, 1), PictureOutcome::Failed,
-         kOutOfMemory, {}},
+        {"BMP one pixel wider than the limit",
+         bmpHeaderOnly(kMaxPanelPictureSide + 1, 1),
+         PictureOutcome::Failed,
+         kOutOfMemory,
+         {}},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
@@ -157,7 +160,8 @@ TEST(PanelPictureLoad, NothingToLoadIsNotAFailure)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.bmp")));
-    for (const QString& path : {QString(), dir.filePath(QStringLiteral("gone.bmp")), dir.filePath(QStringLiteral("folder.bmp"))}) {
+    for (const QString& path :
+         {QString(), dir.filePath(QStringLiteral("gone.bmp")), dir.filePath(QStringLiteral("folder.bmp"))}) {
         SCOPED_TRACE(path.toStdString());
         bool opened = false;
         const PictureLoad r = loadPanelPicture(path, [&] { opened = true; });
@@ -175,7 +179,8 @@ TEST(PanelPictureLoad, FileChangedAfterTheExistenceTest)
     };
     const Case cases[] = {
         {"file removed", [](const QString&, const QString& f) { QFile::remove(f); }, kFileNotFound},
-        {"folder removed", [](const QString& d, const QString&) { QDir(d).removeRecursively(); }, kPathNotFound},
+        {"folder removed", [](const QString& d, const QString&) { QDir(d).removeRecursively(); },
+         kPathNotFound},
         {"file replaced by a folder",
          [](const QString&, const QString& f) {
              QFile::remove(f);
@@ -251,17 +256,25 @@ TEST(PanelPictureLoad, UnreadableFileIsAnAccessError)
 
 TEST(PanelPictureMessage, CodeAndItsHint)
 {
-    const QString internal =
-        QStringLiteral("　内部的なエラーです。Zelvankoへ報告してください。エラー場所：frmCtl.Option4_Click()");
+    const QString internal = QStringLiteral(
+        "　内部的なエラーです。Zelvankoへ報告してください。エラー場所：frmCtl.Option4_Click()");
     const QString notFound = QStringLiteral("　画像ファイルが見つからないか、指定している場所が不正です。");
     const QString device = QStringLiteral("　デバイスエラーもしくは準備が出来ていません。");
     const struct {
         int code;
         QString hint;
     } cases[] = {
-        {7, internal},  {28, internal}, {51, internal}, {53, notFound}, {75, notFound}, {76, notFound},
-        {57, device},   {68, device},   {481, QStringLiteral("　指定した画像の内容が不正です。この部分では扱えません。")},
-        {62, QString()}, {0, QString()},
+        {7, internal},
+        {28, internal},
+        {51, internal},
+        {53, notFound},
+        {75, notFound},
+        {76, notFound},
+        {57, device},
+        {68, device},
+        {481, QStringLiteral("　指定した画像の内容が不正です。この部分では扱えません。")},
+        {62, QString()},
+        {0, QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);

@@ -92,7 +92,8 @@ TEST_F(Backlight, On1UserFileByContent)
     } cases[] = {
         {"deleted file", std::nullopt, false, QString()},
         {"text file", QByteArray("not a picture\r\n"), false,
-         QStringLiteral("エラーです。\r\n\r\nエラーコード：481　指定した画像の内容が不正です。この部分では扱えません。")},
+         QStringLiteral("エラーです。\r\n\r\nエラーコード：481　指定した画像の内容が不正です。この部分では扱"
+                        "えません。")},
         {"picture", bmp(user), true, QString()},
     };
     setUserPanels(false);

@@ -12,7 +12,7 @@ class QIODevice;
 
 namespace velodna {
 
-// A panel picture is 690 x 317; no picture meant for it comes near these.
+// A panel picture is 691 x 317; no picture meant for it comes near these.
 // A picture whose header declares a side above 4096 px is refused before
 // anything is decoded, so a small file that declares 20000 x 20000 costs
 // nothing. The decoder's own

@@ -14,8 +14,8 @@ out="$root/build/fuzz"
 mkdir -p "$out"
 cd "$root"
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fPIC -I src)
-qt_cflags=$(pkg-config --cflags Qt6Core icu-uc)
-qt_libs=$(pkg-config --libs Qt6Core icu-uc)
+qt_cflags=$(pkg-config --cflags Qt6Gui icu-uc)
+qt_libs=$(pkg-config --libs Qt6Gui icu-uc)
 
 build() { # name, sources...
     local name="$1"; shift
@@ -23,9 +23,10 @@ build() { # name, sources...
     clang++ "${flags[@]}" $qt_cflags "$@" $qt_libs -o "$out/$name"
 }
 build fuzz_farefile tests/console/fuzz_farefile.cpp src/console/FareFile.cpp src/console/FareCsv.cpp \
-    src/console/FareTable.cpp src/reslib/Cp932.cpp src/common/Paths.cpp
+    src/console/FareTable.cpp src/reslib/Cp932.cpp src/common/Paths.cpp src/common/FailureCode.cpp
 build fuzz_tape tests/sound/fuzz_tape.cpp src/sound/TapeFile.cpp src/reslib/Cp932.cpp src/common/Paths.cpp
 build fuzz_settings tests/options/fuzz_settings.cpp src/options/SettingsImage.cpp src/reslib/Cp932.cpp
+build fuzz_panel_picture tests/console/fuzz_panel_picture.cpp src/console/PanelPicture.cpp src/common/FailureCode.cpp
 
 run() { # name, max_len, seed files...
     local name="$1" len="$2"; shift 2
@@ -38,3 +39,4 @@ run() { # name, max_len, seed files...
 run fuzz_farefile 20000 data/demo/5.hy3 data/demo/src/5.csv
 run fuzz_tape 4096 data/demo/5tp.csv
 run fuzz_settings 4000
+run fuzz_panel_picture 65536 data/demo/panels/on1-green.gif

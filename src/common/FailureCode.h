@@ -14,4 +14,8 @@ enum FailureCode : int {
     kInvalidPropertyValue = 380,
     kInvalidPicture = 481,
 };
+
+// The code shown for a failed open, stat or read of a file, by its errno.
+// A missing file is 53; the caller decides when a missing folder makes it 76.
+int failureCodeForErrno(int err);
 } // namespace velodna

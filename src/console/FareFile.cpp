@@ -33,28 +33,6 @@ quint16 readU16(const char* p)
 // endless file costs no more memory than a real one.
 constexpr qint64 kMaxUsefulBytes = 2 + qint64(kMaxFareRecords) * (kFareRecordFixedBytes + 0xFFFF);
 
-int codeForErrno(int err)
-{
-    switch (err) {
-    case ENOTDIR:
-        return kPathNotFound;
-    case EIO:
-        return kDeviceIoError;
-    case ENXIO:
-    case ENODEV:
-#ifdef ENOMEDIUM
-    case ENOMEDIUM:
-#endif
-        return kDeviceUnavailable;
-    case ENOMEM:
-        return kOutOfMemory;
-    default:
-        // Access denied, a directory, a name too long, a loop of links: all
-        // "this path cannot be opened as a file".
-        return kPathFileAccessError;
-    }
-}
-
 LoadResult failure(int code)
 {
     LoadResult r;
@@ -243,11 +221,11 @@ LoadResult LoadFareFile(FareTable& table, ConsoleState& state, const QString& fo
             }
             return failure(kPathNotFound);
         }
-        return failure(codeForErrno(err));
+        return failure(failureCodeForErrno(err));
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
-        return failure(codeForErrno(errno));
+        return failure(failureCodeForErrno(errno));
     if (!S_ISREG(st.st_mode))
         return failure(kPathFileAccessError);
 
@@ -259,7 +237,7 @@ LoadResult LoadFareFile(FareTable& table, ConsoleState& state, const QString& fo
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return failure(codeForErrno(errno));
+            return failure(failureCodeForErrno(errno));
         }
         if (n == 0)
             break; // the file shrank under us; parse what is there

@@ -33,10 +33,10 @@ QStringList ticketNumberStyleEntries()
 std::array<OptionGroup, 9> optionGroups(OptionSet& o)
 {
     return {{
-        {{&o.Option3[0], &o.Option3[1]}, 2, 0},
-        {{&o.Option3[7], &o.Option3[6]}, 2, 0},
-        {{&o.Option3[3], &o.Option3[2]}, 2, 0},
-        {{&o.Option3[4], &o.Option3[5]}, 2, 0},
+        {{&o.Option3[kPanelsAutomatic], &o.Option3[kPanelsIndividual]}, 2, 0},
+        {{&o.Option3[kPanelPictureOption3[0].builtIn], &o.Option3[kPanelPictureOption3[0].userFile]}, 2, 0},
+        {{&o.Option3[kPanelPictureOption3[1].builtIn], &o.Option3[kPanelPictureOption3[1].userFile]}, 2, 0},
+        {{&o.Option3[kPanelPictureOption3[2].builtIn], &o.Option3[kPanelPictureOption3[2].userFile]}, 2, 0},
         {{&o.Option2[0], &o.Option2[1]}, 2, 0},
         {{&o.Option2[2], &o.Option2[3]}, 2, 0},
         {{&o.Option6[0], &o.Option6[1]}, 2, 1},

@@ -19,7 +19,8 @@ struct OptionSet {
     std::array<Colour, 3> Command5{0x00FFFFFF, 0x00C0FFC0, 0x0080C0FF};
     qint16 Combo2 = 0; // numbering style
     qint16 Check2 = 0; // leading zero
-    // Option3: 0/1 group A, 7/6 OFF, 3/2 ON1, 4/5 ON2 (built-in / user file).
+    // Option3: 0/1 group A, then one {built-in, user file} pair per backlight
+    // state (kPanelPictureOption3 below).
     std::array<bool, 8> Option3{true, false, false, true, true, false, false, true};
     std::array<QString, 3> txtSelectPanel{};
 
@@ -48,6 +49,17 @@ struct OptionSet {
 
     bool operator==(const OptionSet&) const = default;
 };
+
+// Option3 slots of page 1. Group A: every backlight state shows its built-in
+// picture, or each state chooses for itself.
+constexpr int kPanelsAutomatic = 0;
+constexpr int kPanelsIndividual = 1;
+// Each backlight state's pair of Option3 slots (OFF, ON1, ON2).
+struct PanelPictureSlots {
+    int builtIn;
+    int userFile;
+};
+constexpr std::array<PanelPictureSlots, 3> kPanelPictureOption3{{{7, 6}, {3, 2}, {4, 5}}};
 
 // An option button's value as the rest of the program passes it: -1 or 0.
 constexpr qint16 optionValue(bool selected) { return selected ? -1 : 0; }

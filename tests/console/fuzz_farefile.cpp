@@ -5,7 +5,7 @@
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC \
 //     -I src $(pkg-config --cflags Qt6Core icu-uc) \
 //     tests/console/fuzz_farefile.cpp src/console/FareFile.cpp src/console/FareCsv.cpp \
-//     src/console/FareTable.cpp src/reslib/Cp932.cpp src/common/Paths.cpp \
+//     src/console/FareTable.cpp src/reslib/Cp932.cpp src/common/Paths.cpp src/common/FailureCode.cpp \
 //     $(pkg-config --libs Qt6Core icu-uc) -o /tmp/fuzz_farefile
 //   /tmp/fuzz_farefile -max_total_time=60 -max_len=20000
 #include "console/FareCsv.h"

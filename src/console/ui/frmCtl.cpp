@@ -4,8 +4,10 @@
 #include "common/Clock.h"
 #include "common/FailureCode.h"
 #include "common/Units.h"
+#include "console/Backlight.h"
 #include "console/DisplayUpdate.h"
 #include "console/FareFile.h"
+#include "console/PanelPicture.h"
 #include "options/OptionSet.h"
 #include "options/ui/frmOption.h"
 #include "panel/ui/Form1.h"
@@ -20,9 +22,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QGroupBox>
-#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -87,28 +87,6 @@ const QString kPlainButton = QStringLiteral(
 const QString kFrameStyle = QStringLiteral(
     "QGroupBox{color:white;border:1px solid #808080;margin-top:6px;font-size:10px;}"
     "QGroupBox::title{subcontrol-origin:margin;left:4px;padding:0 2px;}");
-
-// Part of the picture-load failure message for each failure code.
-QString pictureFailureText(int code)
-{
-    switch (code) {
-    case kOutOfMemory:
-    case kOutOfStack:
-    case kInternalError:
-        return QStringLiteral("　内部的なエラーです。Zelvankoへ報告してください。エラー場所：frmCtl.Option4_Click()");
-    case kFileNotFound:
-    case kPathFileAccessError:
-    case kPathNotFound:
-        return QStringLiteral("　画像ファイルが見つからないか、指定している場所が不正です。");
-    case kDeviceIoError:
-    case kDeviceUnavailable:
-        return QStringLiteral("　デバイスエラーもしくは準備が出来ていません。");
-    case kInvalidPicture:
-        return QStringLiteral("　指定した画像の内容が不正です。この部分では扱えません。");
-    default:
-        return QString();
-    }
-}
 
 QString joinedSelections(const QListWidget* const* lists, int count)
 {
@@ -561,32 +539,23 @@ int frmCtl::backlightIndex() const
 
 void frmCtl::Option4_Click(int i)
 {
-    if (i < 0 || i > 2 || !panel_)
+    if (i < 0 || i >= kBacklightStateCount || !panel_)
         return;
     if (!Option4[i]->isChecked())
         Option4[i]->setChecked(true);
-    const OptionSet& o = options();
-    const Colour colour = o.Command5[i];
-    static const int userPanelOption[3] = {6, 2, 5};
-    if (o.Option3[1] && o.Option3[userPanelOption[i]]) {
-        const QString path = o.txtSelectPanel[i];
-        if (QFileInfo(path).isFile()) {
-            QImageReader reader(path);
-            const QImage picture = reader.read();
-            if (picture.isNull()) {
-                const int code = reader.error() == QImageReader::FileNotFoundError ? kFileNotFound
-                                 : reader.error() == QImageReader::DeviceError     ? kDeviceIoError
-                                                                                   : kInvalidPicture;
-                showCritical(QStringLiteral("エラー"), QStringLiteral("エラーです。\r\n\r\nエラーコード：") +
-                                                          QString::number(code) + pictureFailureText(code));
-            } else {
-                panel_->setPicture(picture);
-            }
-        }
+    const BacklightChoice choice = chooseBacklight(options(), i);
+    if (!choice.userFile) {
+        panel_->setPicture(panel_->imgRes(choice.builtIn));
     } else {
-        panel_->setPicture(panel_->imgRes(i));
+        // A missing file keeps the picture and says nothing; a failed load
+        // keeps it too, and says why.
+        const PictureLoad load = loadPanelPicture(choice.path);
+        if (load.outcome == PictureOutcome::Loaded)
+            panel_->setPicture(load.image);
+        else if (load.outcome == PictureOutcome::Failed)
+            showCritical(pictureFailureTitle(), pictureFailureMessage(load.code));
     }
-    panel_->setLabelColour(colour);
+    panel_->setLabelColour(choice.labelColour);
 }
 
 void frmCtl::HScroll1_Change(int i)

@@ -283,8 +283,6 @@ QWidget* frmOption::createPanelPage()
     modeRow->addStretch(1);
     b->addLayout(modeRow);
 
-    // Each state's pair: {built-in, user picture}, as the option set numbers them.
-    static const int pairs[3][2] = {{7, 6}, {3, 2}, {4, 5}};
     static const char16_t* const frameTitles[3] = {u"バックライトOFF時の画像：", u"ON1の画像：",
                                                    u"ON2の画像："};
     auto* framesRow = tight(new QHBoxLayout, 0, 2);
@@ -292,8 +290,8 @@ QWidget* frmOption::createPanelPage()
         const QString title = QString::fromUtf16(frameTitles[k]);
         Frame6[k] = makeFrame(title);
         auto* g = tight(new QGridLayout(Frame6[k]), 2, 2);
-        QRadioButton* builtIn = Option3[pairs[k][0]] = makeRadio(QStringLiteral("内蔵"));
-        QRadioButton* user = Option3[pairs[k][1]] = makeRadio(QStringLiteral("ユーザーパネル"));
+        QRadioButton* builtIn = Option3[kPanelPictureOption3[k].builtIn] = makeRadio(QStringLiteral("内蔵"));
+        QRadioButton* user = Option3[kPanelPictureOption3[k].userFile] = makeRadio(QStringLiteral("ユーザーパネル"));
         builtIn->setAccessibleDescription(title);
         user->setAccessibleDescription(title);
         group(this, {builtIn, user});

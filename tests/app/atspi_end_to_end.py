@@ -103,6 +103,10 @@ class Processes:
             self._stop(p)
         self.procs.clear()
 
+    def stop(self, proc):
+        self._stop(proc)
+        self.procs = [(n, p) for n, p in self.procs if p is not proc]
+
     @staticmethod
     def _stop(p):
         for sig, wait in ((signal.SIGTERM, 5), (signal.SIGKILL, 5)):
@@ -160,6 +164,27 @@ class XEvent(ctypes.Union):
     _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
+def xlib():
+    x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
+    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x
+
+
+def display_answers(display):
+    x = xlib()
+    dpy = x.XOpenDisplay(display.encode())
+    if not dpy:
+        return False
+    x.XCloseDisplay(dpy)
+    return True
+
+
 def request_close(display, title):
     """Asks the window titled `title` to close, as a window manager's close box
     does: a WM_DELETE_WINDOW message. There is no window manager on the test's
@@ -171,15 +196,7 @@ def request_close(display, title):
     ids = [int(x) for x in out.stdout.split()]
     if not ids:
         raise Failure(f"no X window titled {title!r}")
-    libname = ctypes.util.find_library("X11") or "libX11.so.6"
-    x = ctypes.CDLL(libname)
-    x.XOpenDisplay.restype = ctypes.c_void_p
-    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x.XInternAtom.restype = ctypes.c_ulong
-    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
-    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x = xlib()
     dpy = x.XOpenDisplay(display.encode())
     if not dpy:
         raise Failure(f"cannot open X display {display}")
@@ -298,7 +315,6 @@ class Run:
         self.tmp = None
         self.display = None
         self.app_proc = None
-        self.log_path = None
         self.step_no = 0
         self.started = time.monotonic()
 
@@ -333,16 +349,24 @@ class Run:
 
     def start_x(self):
         self.step("start a private X server")
+        # -noreset: by default the server resets when its last client leaves,
+        # and a program connecting during that reset is turned away. The bus
+        # launcher and the check below are such passing clients.
         r, w = os.pipe()
-        self.procs.start("Xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                         pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        log = open(os.path.join(self.tmp, "xvfb.log"), "wb")
+        p = self.procs.start("Xvfb", ["Xvfb", "-displayfd", str(w), "-noreset", "-screen", "0", "1280x800x24",
+                                      "-nolisten", "tcp"], pass_fds=(w,), stdout=log, stderr=log)
+        log.close()
         os.close(w)
         try:
-            self.display = ":" + read_line(r, 30, "Xvfb")
+            display = ":" + read_line(r, 30, "Xvfb")
         finally:
             os.close(r)
-        self.env["DISPLAY"] = self.display
-        self.ok(f"DISPLAY={self.display}")
+        if p.poll() is not None or not display_answers(display):
+            raise Failure(f"the X server on {display} does not answer")
+        self.display = display
+        self.env["DISPLAY"] = display
+        self.ok(f"DISPLAY={display}")
 
     def start_buses(self, launcher):
         self.step("start a private session bus and the accessibility bus")
@@ -373,8 +397,7 @@ class Run:
         self.step("start the program with accessibility on")
         env = dict(self.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
                    SDL_AUDIODRIVER="dummy", NO_AT_BRIDGE="0", QT_QPA_PLATFORM="xcb")
-        self.log_path = os.path.join(self.tmp, "program.log")
-        log = open(self.log_path, "wb")
+        log = open(os.path.join(self.tmp, "program.log"), "wb")
         self.app_proc = self.procs.start(APP_NAME, [exe], cwd=self.tmp, env=env, stdout=log, stderr=log)
         log.close()
         self.ok(f"pid {self.app_proc.pid}")
@@ -619,11 +642,13 @@ class Run:
             else:
                 say(f"FAIL at step {self.step_no}: unexpected error")
                 traceback.print_exc()
-            if self.log_path and os.path.exists(self.log_path):
-                with open(self.log_path, errors="replace") as f:
-                    log = f.read().strip()
-                if log:
-                    say("program output:\n" + log[-4000:])
+            for name in ("program.log", "xvfb.log"):
+                path = os.path.join(self.tmp or "", name)
+                if self.tmp and os.path.exists(path):
+                    with open(path, errors="replace") as f:
+                        log = f.read().strip()
+                    if log:
+                        say(f"{name}:\n" + log[-4000:])
             return 1
         finally:
             self.procs.stop_all()

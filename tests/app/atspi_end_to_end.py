@@ -9,7 +9,7 @@ read back from the cells' accessible names. The console is then closed through
 the window system and the exit question answered, and the settings file must
 appear beside the copy.
 
-Usage: atspi_end_to_end.py --exe PATH [--display-clear]
+Usage: atspi_end_to_end.py --exe PATH [--display-clear] [--screenshots DIR]
 
 Without --display-clear: route entry, reset, stepping, the options dialog,
 the windows' roles and the exit. With --display-clear: route entry, reset, the
@@ -325,6 +325,16 @@ class Run:
     def ok(self, text):
         say(f"           ok: {text}")
 
+    def snap(self, name):
+        """With --screenshots, a picture of the whole screen at this point."""
+        if not self.args.screenshots:
+            return
+        os.makedirs(self.args.screenshots, exist_ok=True)
+        path = os.path.join(os.path.abspath(self.args.screenshots), name + ".png")
+        subprocess.run(["import", "-window", "root", path], env=self.env, timeout=30, check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.ok(f"screenshot {path}")
+
     # -- environment
 
     def prepare_folder(self):
@@ -434,6 +444,11 @@ class Run:
             self.ok(f"{w.getRoleName()} {w.name!r}")
         self.no_message_box("at start")
 
+    def button(self, root, caption, **kw):
+        """A push button by its caption, mnemonic or not."""
+        return self.bus.find(root, self.a.ROLE_PUSH_BUTTON, lambda n: plain_button_name(n) == caption,
+                             what=f"button {caption!r}", **kw)
+
     def message_boxes(self):
         return [c for c in self.bus.children(self.app)
                 if c is not None and c.getRole() in (self.a.ROLE_ALERT, self.a.ROLE_DIALOG)
@@ -493,13 +508,13 @@ class Run:
 
     def set_route(self):
         self.step("enter route 12, section 1 on the keypad and press リセット")
-        b = self.a.ROLE_PUSH_BUTTON
-        route_key = self.bus.find(self.console, b, "系統")
-        keypad = route_key.parent
+        # The keypad is the route key's panel; the list panel behind it has a
+        # リセット of its own.
+        keypad = self.button(self.console, "系統").parent
         for caption in ("系統", "1", "2", "区間", "1"):
-            self.bus.press(self.bus.find(keypad, b, caption))
+            self.bus.press(self.button(keypad, caption))
         self.find_cells()
-        reset = self.bus.find(keypad, b, "リセット")
+        reset = self.button(keypad, "リセット")
         pressed = time.monotonic()
         self.bus.press(reset)
         self.step("wait for the lamp test to end and read stop 1's fares")
@@ -510,19 +525,21 @@ class Run:
         if took < LAMP_TEST_S - 0.2:
             raise Failure(f"the fares came after {took:.1f} s, before the lamp test could have ended")
         self.ok(f"stop 1 shown {took:.1f} s after リセット")
+        self.snap("stop1")
 
     def step_forward(self):
         self.step("press データ送り and read stop 2's fares")
-        fwd = self.bus.find(self.console, self.a.ROLE_PUSH_BUTTON, "データ送り")
+        fwd = self.button(self.console, "データ送り")
         if self.a.STATE_ENABLED not in fwd.getState().getStates():
             raise Failure("データ送り is disabled after a successful reset")
         self.bus.press(fwd)
         self.wait_for_stop(2, timeout=10)
         self.ok("stop 2 shown")
+        self.snap("stop2")
 
     def options_dialog(self):
         self.step("open 設定... and close the options dialog with OK")
-        self.bus.press(self.bus.find(self.console, self.a.ROLE_PUSH_BUTTON, "設定..."))
+        self.bus.press(self.button(self.console, "設定..."))
         dialog = self.bus.find(self.app, (self.a.ROLE_DIALOG, self.a.ROLE_FRAME, self.a.ROLE_WINDOW),
                                OPTIONS_TITLE, timeout=15, what="options dialog")
         deadline = time.monotonic() + 10
@@ -531,7 +548,8 @@ class Run:
                 raise Failure("the options dialog is on the bus but not shown")
             time.sleep(0.2)
         self.ok(f"{dialog.getRoleName()} {dialog.name!r} shown")
-        self.bus.press(self.bus.find(dialog, self.a.ROLE_PUSH_BUTTON, "OK"))
+        self.snap("options")
+        self.bus.press(self.button(dialog, "OK"))
         deadline = time.monotonic() + 10
         while True:
             try:
@@ -548,7 +566,8 @@ class Run:
     def display_clear(self):
         self.step("toggle 表示消去 on as a screen reader does: cells go blank, the button reads checked")
         toggle = self.bus.find(self.console, (self.a.ROLE_CHECK_BOX, self.a.ROLE_TOGGLE_BUTTON,
-                                              self.a.ROLE_PUSH_BUTTON), "表示消去")
+                                              self.a.ROLE_PUSH_BUTTON),
+                               lambda n: plain_button_name(n) == "表示消去", what="表示消去")
         if self.a.STATE_ENABLED not in toggle.getState().getStates():
             raise Failure("表示消去 is disabled after a successful reset")
         used = self.bus.act(toggle, "Toggle", "toggle", "Press", "click")
@@ -560,6 +579,7 @@ class Run:
             time.sleep(0.2)
         self.wait_for_blank(timeout=10)
         self.ok("checked, all cells blank")
+        self.snap("display-clear")
         self.step("toggle 表示消去 off again: stop 1's fares come back")
         self.bus.act(toggle, "Toggle", "toggle", "Press", "click")
         self.wait_for_stop(1, timeout=10)
@@ -579,6 +599,7 @@ class Run:
         yes = self.bus.find(box, self.a.ROLE_PUSH_BUTTON, lambda n: plain_button_name(n) in ("Yes", "はい"),
                             what="Yes button of the exit question")
         self.ok(f"question shown, pressing {yes.name!r}")
+        self.snap("exit-question")
         self.bus.press(yes)
         try:
             status = self.app_proc.wait(timeout=20)
@@ -663,6 +684,7 @@ def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--exe", required=True, help="the VelodnaDar4 executable to copy and run")
     p.add_argument("--display-clear", action="store_true", help="exercise 表示消去 instead of stepping")
+    p.add_argument("--screenshots", metavar="DIR", help="save a picture of the screen after the main steps")
     args = p.parse_args()
     if not os.access(args.exe, os.X_OK):
         say(f"FAIL: {args.exe} is not an executable")

@@ -224,9 +224,6 @@ class Bus:
     def __init__(self, pyatspi):
         self.a = pyatspi
 
-    def role(self, acc):
-        return acc.getRole()
-
     def children(self, acc):
         try:
             return [acc.getChildAtIndex(i) for i in range(acc.childCount)]
@@ -259,9 +256,6 @@ class Bus:
             if time.monotonic() > deadline:
                 raise Failure(f"not found on the bus: {what or name!r}")
             time.sleep(0.2)
-
-    def states(self, acc):
-        return acc.getState()
 
     def act(self, acc, *names):
         """Runs the first of the named actions that the node offers."""

@@ -1,3 +1,4 @@
+#include "app/Accessibility.h"
 #include "app/Application.h"
 #include "app/Translations.h"
 #include "common/AppInfo.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QString::fromLatin1(velodna::kAppTitle));
     // The console's close box is the only way out of the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    velodna::installAccessibility();
 
     velodna::Application velodnaApp;
     velodnaApp.start();

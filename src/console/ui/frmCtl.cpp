@@ -16,6 +16,8 @@
 #include "sound/SoundPlayer.h"
 #include "stopname/ui/ChimeiCtl_B.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -129,6 +131,14 @@ QString joinedSelections(const QListWidget* const* lists, int count)
     return text;
 }
 
+// Screen readers meet the console as a dialog, as the window manager does.
+QAccessibleInterface* consoleAccessible(const QString& key, QObject* object)
+{
+    if (key == QLatin1String(frmCtl::staticMetaObject.className()) && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);
+    return nullptr;
+}
+
 } // namespace
 
 void EntryPanel::mouseDoubleClickEvent(QMouseEvent* e)
@@ -140,8 +150,8 @@ void EntryPanel::mouseDoubleClickEvent(QMouseEvent* e)
 
 frmCtl::frmCtl(Form1* panel, frmOption* options, SoundPlayer* sound, QWidget* parent)
     // A fixed dialog frame with only a close box.
-    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       panel_(panel), options_(options), sound_(sound)
 {
     showMessage = [this](const QString& text) {
@@ -158,6 +168,11 @@ frmCtl::frmCtl(Form1* panel, frmOption* options, SoundPlayer* sound, QWidget* pa
     onShutdown = [] { QApplication::quit(); };
     showOptionsModal = [this] { return options_ ? options_->exec() : 0; };
 
+    static const bool accessibleAsDialog = [] {
+        QAccessible::installFactory(consoleAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleAsDialog);
     CreateWidgets();
     ConnectWidgets();
     installKeys(this);
@@ -234,7 +249,8 @@ void frmCtl::CreateWidgets()
         List3[i] = new QListWidget(Frame1[0]);
         fillDigits(List3[i], 84 + i * 15, QStringLiteral("区間 %1桁目").arg(i + 1));
     }
-    Command1[0] = makeButton(Frame1[0], QStringLiteral("リセット"), QRect(4, listTop + 150, 124, 20), kYellowButton);
+    Command1[0] =
+        makeButton(Frame1[0], QStringLiteral("リセット"), QRect(4, listTop + 150, 124, 20), kYellowButton);
 
     // Keypad panel: digits 7 8 9 / 4 5 6 / 1 2 3 / 0, then 系統 and 区間.
     const QString displayStyle = QStringLiteral(
@@ -265,8 +281,10 @@ void frmCtl::CreateWidgets()
     Check1 = makeButton(this, QStringLiteral("表示消去"), rectPx(Control::Check1), kPlainButton);
     Check1->setCheckable(true);
     Check1->setEnabled(false);
-    Command2[0] = makeButton(this, QStringLiteral("データ\n戻し"), rectPx(Control::Command2_0), kYellowButton);
-    Command2[1] = makeButton(this, QStringLiteral("データ\n送り"), rectPx(Control::Command2_1), kYellowButton);
+    Command2[0] =
+        makeButton(this, QStringLiteral("データ\n戻し"), rectPx(Control::Command2_0), kYellowButton);
+    Command2[1] =
+        makeButton(this, QStringLiteral("データ\n送り"), rectPx(Control::Command2_1), kYellowButton);
     Command2[0]->setAccessibleName(QStringLiteral("データ戻し"));
     Command2[1]->setAccessibleName(QStringLiteral("データ送り"));
     Command2[0]->setEnabled(false);
@@ -781,7 +799,8 @@ void frmCtl::installKeys(QWidget* window)
             shortcut->setAutoRepeat(false);
             const ConsoleKey target = b.target;
             const int index = b.index;
-            connect(shortcut, &QShortcut::activated, this, [this, target, index] { pressKey(target, index); });
+            connect(shortcut, &QShortcut::activated, this,
+                    [this, target, index] { pressKey(target, index); });
         }
         if (window != this)
             continue;
@@ -812,8 +831,8 @@ void frmCtl::keepOutOfTaskBar()
         return;
     xcb_connection_t* c = x11->connection();
     auto atom = [c](const char* name) -> xcb_atom_t {
-        xcb_intern_atom_reply_t* r =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
         const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(r);
         return a;
@@ -834,8 +853,8 @@ void frmCtl::keepOutOfTaskBar()
     std::free(r);
     if (std::find(atoms.begin(), atoms.end(), skipTaskbar) == atoms.end())
         atoms.push_back(skipTaskbar);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, static_cast<uint32_t>(atoms.size()),
-                        atoms.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(atoms.size()), atoms.data());
     xcb_flush(c);
 #endif
 }

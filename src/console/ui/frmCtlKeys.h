@@ -36,34 +36,21 @@ inline const std::vector<ConsoleKeyBinding>& consoleKeyBindings()
 {
     static const std::vector<ConsoleKeyBinding> bindings = [] {
         std::vector<ConsoleKeyBinding> b;
-        for (int d = 0; d <= 9; ++d) {
-            const auto key = static_cast<Qt::Key>(Qt::Key_0 + d);
-            b.push_back({ConsoleKey::Digit, d, {QKeyCombination(key), QKeyCombination()},
-                         QString::number(d)});
-        }
-        b.push_back({ConsoleKey::Route, 0,
-                     {QKeyCombination(Qt::Key_Slash), QKeyCombination()},
-                     QStringLiteral("/")});
-        b.push_back({ConsoleKey::Section, 0,
-                     {QKeyCombination(Qt::Key_Asterisk), QKeyCombination()},
-                     QStringLiteral("*")});
-        b.push_back({ConsoleKey::Reset, 0,
-                     {QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Enter)},
-                     QStringLiteral("Enter")});
-        b.push_back({ConsoleKey::DataForward, 0,
-                     {QKeyCombination(Qt::Key_Right), QKeyCombination(Qt::Key_Plus)},
-                     QStringLiteral("→ / +")});
-        b.push_back({ConsoleKey::DataBack, 0,
-                     {QKeyCombination(Qt::Key_Left), QKeyCombination(Qt::Key_Minus)},
-                     QStringLiteral("← / -")});
-        b.push_back({ConsoleKey::TapeNext, 0, {QKeyCombination(Qt::Key_Space), QKeyCombination()},
-                     QStringLiteral("Space")});
-        b.push_back({ConsoleKey::TapeBack, 0, {QKeyCombination(Qt::Key_Backspace), QKeyCombination()},
-                     QStringLiteral("Backspace")});
-        b.push_back({ConsoleKey::TapeStop, 0, {QKeyCombination(Qt::Key_End), QKeyCombination()},
-                     QStringLiteral("End")});
-        b.push_back({ConsoleKey::DisplayClear, 0, {QKeyCombination(Qt::Key_Delete), QKeyCombination()},
-                     QStringLiteral("Delete")});
+        auto add = [&b](ConsoleKey target, int index, Qt::Key key, Qt::Key other, const QString& text) {
+            b.push_back({target, index, {QKeyCombination(key), QKeyCombination(other)}, text});
+        };
+        for (int d = 0; d <= 9; ++d)
+            add(ConsoleKey::Digit, d, static_cast<Qt::Key>(Qt::Key_0 + d), Qt::Key_unknown,
+                QString::number(d));
+        add(ConsoleKey::Route, 0, Qt::Key_Slash, Qt::Key_unknown, QStringLiteral("/"));
+        add(ConsoleKey::Section, 0, Qt::Key_Asterisk, Qt::Key_unknown, QStringLiteral("*"));
+        add(ConsoleKey::Reset, 0, Qt::Key_Return, Qt::Key_Enter, QStringLiteral("Enter"));
+        add(ConsoleKey::DataForward, 0, Qt::Key_Right, Qt::Key_Plus, QStringLiteral("→ / +"));
+        add(ConsoleKey::DataBack, 0, Qt::Key_Left, Qt::Key_Minus, QStringLiteral("← / -"));
+        add(ConsoleKey::TapeNext, 0, Qt::Key_Space, Qt::Key_unknown, QStringLiteral("Space"));
+        add(ConsoleKey::TapeBack, 0, Qt::Key_Backspace, Qt::Key_unknown, QStringLiteral("Backspace"));
+        add(ConsoleKey::TapeStop, 0, Qt::Key_End, Qt::Key_unknown, QStringLiteral("End"));
+        add(ConsoleKey::DisplayClear, 0, Qt::Key_Delete, Qt::Key_unknown, QStringLiteral("Delete"));
         return b;
     }();
     return bindings;

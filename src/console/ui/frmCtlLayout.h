@@ -13,24 +13,24 @@
 namespace velodna::consolelayout {
 
 enum class Control {
-    Frame1,           // both entry panels, one place
+    Frame1, // both entry panels, one place
     Check1,
     Command2_0,
     Command2_1,
     grpZ_Tape,
-    cmdTapeBack,      // in grpZ_Tape
-    cmdTapeNext,      // in grpZ_Tape
-    cmdTapeStop,      // in grpZ_Tape
-    cmdTapeSet,       // in grpZ_Tape
+    cmdTapeBack, // in grpZ_Tape
+    cmdTapeNext, // in grpZ_Tape
+    cmdTapeStop, // in grpZ_Tape
+    cmdTapeSet,  // in grpZ_Tape
     Frame2,
     Frame6,
-    Label3_0,         // in Frame6
-    Label1_0,         // in Frame6
-    HScroll1_0,       // in Frame6
-    Label3_1,         // in Frame6
-    Label1_1,         // in Frame6
-    HScroll1_1,       // in Frame6
-    Check2,           // in Frame6
+    Label3_0,   // in Frame6
+    Label1_0,   // in Frame6
+    HScroll1_0, // in Frame6
+    Label3_1,   // in Frame6
+    Label1_1,   // in Frame6
+    HScroll1_1, // in Frame6
+    Check2,     // in Frame6
     Command4,
     Command8,
     Check4,
@@ -90,7 +90,10 @@ constexpr bool rowsFollowControls()
 }
 static_assert(rowsFollowControls(), "one row per control, in the order of Control");
 
-constexpr const Place& place(Control c) { return kPlaces[static_cast<std::size_t>(c)]; }
+constexpr const Place& place(Control c)
+{
+    return kPlaces[static_cast<std::size_t>(c)];
+}
 
 // Pixel rectangle of a control, the one place the table is converted.
 constexpr QRect rectPx(Control c)

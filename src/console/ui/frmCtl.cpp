@@ -228,7 +228,7 @@ void frmCtl::CreateWidgets()
               QStringLiteral("color:#ffe040;font-size:10px;"));
     const QString listStyle = QStringLiteral(
         "QListWidget{background:white;color:black;font-size:10px;border:1px solid #808080;}"
-        "QListWidget::item{padding:0px;}QListWidget::item:selected{background:#2050c0;color:white;}");
+        "QListWidget::item{padding:0px;height:11px;}QListWidget::item:selected{background:#2050c0;color:white;}");
     auto fillDigits = [&](QListWidget* w, int x, const QString& name) {
         for (int d = 0; d <= 9; ++d)
             w->addItem(QString::number(d));
@@ -363,6 +363,9 @@ void frmCtl::CreateWidgets()
 
     Label4 = makeLabel(this, QStringLiteral("整理券プレビュー"), rectPx(Control::Label4),
                        QStringLiteral("color:white;font-size:11px;"));
+    // The title starts one pixel inside the closed window; its text starts
+    // just past the edge, so no sliver of it shows while the pane is closed.
+    Label4->setContentsMargins(2, 0, 0, 0);
     picSeirikenPrev = new QLabel(this);
     picSeirikenPrev->setGeometry(rectPx(Control::picSeirikenPrev));
     picSeirikenPrev->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -1,8 +1,7 @@
 #pragma once
 // Where the console's controls sit, in twips relative to their container
-// (the window's client area, or the frame named in the comment). Sizes the
-// console's drawing does not fix are ours; they are chosen so that every
-// control fits inside its frame.
+// (the window's client area, or the frame named in the comment). Where only
+// a place is fixed, the size is ours, chosen so the control fits its frame.
 #include "common/Units.h"
 
 #include <QRect>

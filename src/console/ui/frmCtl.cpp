@@ -38,7 +38,6 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
-#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

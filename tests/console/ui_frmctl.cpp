@@ -2,24 +2,33 @@
 // the panel, with a recording sound player and a scripted voice engine.
 #include "common/Clock.h"
 #include "console/ui/frmCtl.h"
+#include "console/ui/frmCtlLayout.h"
 #include "options/ui/frmOption.h"
 #include "panel/ui/Form1.h"
 #include "panel/ui/Z_Degit.h"
+#include "reslib/ModalDriver.h"
 #include "sound/AnnouncementTape.h"
 #include "sound/SoundPlayer.h"
 #include "stopname/ui/ChimeiCtl_B.h"
 
+#include "console/test_fare_fixtures.h"
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include "console/test_fare_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -52,14 +61,39 @@ public:
     void speak(const QString& text) override { spoken << text; }
     void stop() override {}
     qint32 status() const override { return 0; }
-    void release() override {}
+    void release() override
+    {
+        if (onRelease)
+            onRelease();
+    }
     QStringList spoken;
+    std::function<void()> onRelease;
+};
+
+// Records every request, as the recording player does, and can report the
+// moment the channels are closed.
+class Sound final : public SoundPlayer {
+  public:
+    void PlayOnChannel(const QString& path, const QString& channel, qint16 synchronous,
+                       qint16 pauseMs) override
+    {
+        calls.push_back({path, channel, synchronous, pauseMs});
+    }
+    void CloseAllChannels() override
+    {
+        ++closeAllCount;
+        if (onCloseAll)
+            onCloseAll();
+    }
+    std::vector<RecordingSoundPlayer::Call> calls;
+    int closeAllCount = 0;
+    std::function<void()> onCloseAll;
 };
 
 struct Console : ::testing::Test {
     ManualClock clock;
     QTemporaryDir dir;
-    RecordingSoundPlayer sound;
+    Sound sound;
     Form1 panel;
     frmOption options;
     std::unique_ptr<frmCtl> console;
@@ -115,7 +149,30 @@ struct Console : ::testing::Test {
         return out;
     }
     QVariant cell(int i) const { return panel.Degit(i)->Value(); }
+    void loadRoute7()
+    {
+        keys({10, 7, 11, 1});
+        console->Command1[1]->click();
+        ASSERT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    }
 };
+
+// Presses a switch the way a screen reader does: through the accessibility
+// interface's toggle action, which changes the state without a click.
+void accessibleToggle(QWidget* w)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    ASSERT_TRUE(iface && iface->actionInterface());
+    ASSERT_TRUE(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+}
+
+void activate(QWidget* w)
+{
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+}
 
 } // namespace
 
@@ -257,17 +314,375 @@ TEST_F(Console, SlidersSetTheStripAndTheirLabels)
     EXPECT_EQ(console->Label1[0]->text(), QStringLiteral("1"));
 }
 
-TEST_F(Console, CloseAnsweredNoKeepsRunning)
+TEST_F(Console, CloseAsksFirstAndShutsDownInOrder)
 {
-    int shutdowns = 0;
-    console->onShutdown = [&] { ++shutdowns; };
+    panel.Form_Load(); // gives the panel its window shape
+    panel.ChimeiCtl()->SetChimei(QStringLiteral("S1"));
+    auto keyShapesHeld = [&] {
+        for (QPushButton* k : console->CommandButton1)
+            if (k->mask().isEmpty())
+                return false;
+        return true;
+    };
+    QStringList steps;
+    // The channels note what had been released before them.
+    sound.onCloseAll = [&] {
+        steps << QStringLiteral("channels closed") +
+                     (panel.ChimeiCtl()->currentText().isEmpty() ? QStringLiteral(" / name cleared")
+                                                                 : QString()) +
+                     (panel.shapeRegion().isEmpty() ? QStringLiteral(" / panel shape released") : QString()) +
+                     (keyShapesHeld() ? QString() : QStringLiteral(" / key shapes released"));
+    };
+    voice->onRelease = [&] { steps << QStringLiteral("voice released"); };
+    console->onShutdown = [&] { steps << QStringLiteral("saved and ended"); };
+
     console->confirmClose = [] { return false; };
     console->show();
     console->close();
-    EXPECT_EQ(shutdowns, 0);
+    EXPECT_TRUE(steps.isEmpty()) << steps.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(console->isVisible());
+    EXPECT_EQ(panel.ChimeiCtl()->currentText(), QStringLiteral("S1"));
+    EXPECT_TRUE(keyShapesHeld());
     EXPECT_EQ(sound.closeAllCount, 0);
+
     console->confirmClose = [] { return true; };
     console->close();
-    EXPECT_EQ(shutdowns, 1);
-    EXPECT_EQ(sound.closeAllCount, 1);
+    EXPECT_EQ(steps, QStringList(
+                         {QStringLiteral("channels closed / name cleared / panel shape released / key shapes "
+                                         "released"),
+                          QStringLiteral("voice released"), QStringLiteral("saved and ended")}))
+        << steps.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(Console, KeysAreTrimmedToRoundedRectangles)
+{
+    // From (2, 2) to (28, 25), the right and bottom edges excluded.
+    const QPoint inside[] = {{2, 12}, {27, 12}, {15, 2}, {15, 24}, {14, 13}};
+    const QPoint outside[] = {{1, 12}, {28, 12}, {15, 1}, {15, 25}, {0, 0}, {29, 26}};
+    for (int i = 0; i < 12; ++i) {
+        const QRegion shape = console->CommandButton1[i]->mask();
+        EXPECT_EQ(shape.boundingRect(), QRect(2, 2, 26, 23)) << i;
+        for (const QPoint& p : inside)
+            EXPECT_TRUE(shape.contains(p)) << i << " " << p.x() << "," << p.y();
+        for (const QPoint& p : outside)
+            EXPECT_FALSE(shape.contains(p)) << i << " " << p.x() << "," << p.y();
+    }
+}
+
+TEST(ConsoleLayout, TableHoldsTheDrawingsPlaces)
+{
+    using namespace consolelayout;
+    struct Row {
+        Control control;
+        int left, top, width, height; // width 0: only the place is given
+    };
+    const Row rows[] = {
+        {Control::Frame1, 30, -60, 1995, 2625},    {Control::Command2_1, 2730, 495, 690, 750},
+        {Control::cmdTapeStop, 75, 930, 585, 300}, {Control::Label1_1, 1050, 615, 0, 0},
+        {Control::HScroll1_1, 135, 900, 0, 0},     {Control::Check4, 4935, 45, 330, 300},
+        {Control::Label4, 5370, 135, 0, 0},        {Control::picSeirikenPrev, 5415, 390, 3300, 1395},
+    };
+    for (const Row& r : rows) {
+        const Place& p = place(r.control);
+        EXPECT_EQ(p.left, r.left) << p.name;
+        EXPECT_EQ(p.top, r.top) << p.name;
+        if (r.width) {
+            EXPECT_EQ(p.width, r.width) << p.name;
+            EXPECT_EQ(p.height, r.height) << p.name;
+        }
+    }
+}
+
+TEST_F(Console, ControlsSitWhereTheTableSaysAndFitTheirFrames)
+{
+    EXPECT_EQ(console->Frame1[0]->geometry(), QRect(2, -4, 133, 175));
+    EXPECT_EQ(console->Frame1[1]->geometry(), QRect(2, -4, 133, 175));
+    EXPECT_EQ(console->HScroll1[1]->pos(), QPoint(9, 60)); // inside Frame6
+    EXPECT_EQ(console->Check4->geometry(), QRect(329, 3, 22, 20));
+    EXPECT_EQ(console->Combo1->geometry(), QRect(362, 144, 200, 20));
+
+    console->Check4->click(); // the preview pane's controls show too
+    for (QWidget* w : console->findChildren<QWidget*>()) {
+        if (w->isWindow() || w->isHidden() || w == console->Frame1[0] || w == console->Frame1[1])
+            continue;
+        const QString name = w->accessibleName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                           : w->accessibleName();
+        EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << name.toStdString();
+        // Nothing on an entry panel is cut by the window's top edge.
+        const QRect inWindow(w->mapTo(console.get(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(console->rect().contains(inWindow)) << name.toStdString();
+    }
+    // ">>" overlaps the backlight frame's corner, never its buttons.
+    for (QPushButton* b : console->Option4)
+        EXPECT_FALSE(
+            QRect(b->mapTo(console.get(), QPoint(0, 0)), b->size()).intersects(console->Check4->geometry()))
+            << b->text().toStdString();
+}
+
+TEST_F(Console, IsAFixedDialogWithOnlyACloseBox)
+{
+    const Qt::WindowFlags f = console->windowFlags();
+    EXPECT_TRUE(console->isWindow());
+    EXPECT_EQ(f & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_FALSE(f & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(f & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(console->minimumSize(), console->maximumSize());
+    EXPECT_EQ(console->windowTitle(), QStringLiteral("集中操作盤"));
+    EXPECT_EQ(console->palette().color(QPalette::Window), QColor(Qt::black));
+    const QAccessible::Role role = QAccessible::queryAccessibleInterface(console.get())->role();
+    EXPECT_EQ(role, QAccessible::Dialog);
+}
+
+TEST_F(Console, PreviewSwitchWidensAndNarrowsWhateverTogglesIt)
+{
+    EXPECT_EQ(console->width(), 359);
+    EXPECT_EQ(console->Check4->text(), QStringLiteral(">>"));
+    EXPECT_EQ(console->Check4->toolTip(), QStringLiteral("整理券プレビューを開きます"));
+    struct State {
+        bool open;
+        int width;
+        QString caption, tip;
+    };
+    const State states[] = {{true, 600, QStringLiteral("<<"), QStringLiteral("整理券プレビューを隠します")},
+                            {false, 359, QStringLiteral(">>"), QStringLiteral("整理券プレビューを開きます")}};
+    const std::pair<const char*, std::function<void(bool)>> ways[] = {
+        {"click", [&](bool) { console->Check4->click(); }},
+        {"assistive toggle", [&](bool) { accessibleToggle(console->Check4); }},
+        {"settings restore",
+         [&](bool open) {
+             ConsoleFields f;
+             console->GetCtrlDataInfo(f);
+             f.Check4 = open ? 1 : 0;
+             EXPECT_FALSE(console->SetCtrlDataInfo(f).has_value());
+         }},
+    };
+    for (const auto& [way, toggle] : ways) {
+        for (const State& s : states) {
+            toggle(s.open);
+            EXPECT_EQ(console->Check4->isChecked(), s.open) << way;
+            EXPECT_EQ(console->width(), s.width) << way;
+            EXPECT_EQ(console->Check4->text(), s.caption) << way;
+            EXPECT_EQ(console->Check4->toolTip(), s.tip) << way;
+        }
+    }
+}
+
+TEST_F(Console, BacklightButtonsRunTheSwitchOncePerChange)
+{
+    // A user picture that cannot be read is reported each time the switch
+    // runs, which counts the runs.
+    write(QStringLiteral("bad.bmp"), "not a picture");
+    OptionSet o = options.options();
+    o.Option3 = {false, true, true, false, false, true, true, false}; // user files for OFF, ON1 and ON2
+    o.txtSelectPanel.fill(dir.filePath(QStringLiteral("bad.bmp")));
+    options.setOptions(o);
+    int runs = 0;
+    console->showCritical = [&](const QString&, const QString&) { ++runs; };
+
+    accessibleToggle(console->Option4[1]);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(console->Option4[1]->isChecked());
+    EXPECT_FALSE(console->Option4[0]->isChecked());
+    console->Option4[2]->click();
+    EXPECT_EQ(runs, 2);
+    console->Option4[2]->click(); // already selected: no change, no run
+    EXPECT_EQ(runs, 2);
+    console->Option4[0]->setChecked(true);
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(console->backlightIndex(), 0);
+}
+
+TEST_F(Console, DisplayClearFollowsAnAssistiveToggle)
+{
+    loadRoute7();
+    accessibleToggle(console->Check1);
+    EXPECT_TRUE(console->Check1->isChecked());
+    EXPECT_FALSE(console->Frame1[1]->isEnabled());
+    EXPECT_FALSE(console->Command2[1]->isEnabled());
+    EXPECT_EQ(panel.ChimeiCtl()->currentText(), QString());
+    accessibleToggle(console->Check1);
+    EXPECT_TRUE(console->Frame1[1]->isEnabled());
+    EXPECT_EQ(panel.ChimeiCtl()->currentText(), QStringLiteral("S1"));
+    EXPECT_EQ(cell(1).toInt(), 11);
+}
+
+TEST_F(Console, VersionBoxNamesTheExecutableAndTheBuild)
+{
+    QString shown;
+    bool panelEnabledMeanwhile = true;
+    velodna::testing::whenShown<QDialog>(QStringLiteral("Call_dlg110"), [&](QDialog* d) {
+        if (auto* text = d->findChild<QLabel*>(QStringLiteral("versionText")))
+            shown = text->text();
+        panelEnabledMeanwhile = panel.isEnabled();
+        d->accept();
+    });
+    console->Command8->click();
+    const QString expected = QStringLiteral("型番：") +
+                             QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
+                             QStringLiteral("\r\nバージョン：%1.%2.%3\r\n")
+                                 .arg(VELODNA_VERSION_MAJOR)
+                                 .arg(VELODNA_VERSION_MINOR)
+                                 .arg(VELODNA_VERSION_PATCH);
+    EXPECT_EQ(shown, expected);
+    EXPECT_FALSE(panelEnabledMeanwhile);
+    EXPECT_TRUE(panel.isEnabled());
+}
+
+TEST_F(Console, SettingsButtonDrawsTheStopNameAgain)
+{
+    bool lockedMeanwhile = false;
+    ChimeiStoredProperties changed;
+    changed.ForeColor = 0x0000FF; // red, stored as 0x00BBGGRR
+    bool changeColour = false;
+    console->showOptionsModal = [&] {
+        lockedMeanwhile = !panel.isEnabled() && !console->isEnabled();
+        // A new colour taken without drawing, as a restore takes it.
+        if (changeColour)
+            panel.ChimeiCtl()->ReadProperties(changed);
+        return 0;
+    };
+    {
+        // No route yet: row 1 of the empty table has an empty name.
+        panel.ChimeiCtl()->SetChimei(QStringLiteral("X"));
+        console->Command4->click();
+        EXPECT_TRUE(lockedMeanwhile);
+        EXPECT_TRUE(panel.isEnabled());
+        EXPECT_TRUE(console->isEnabled());
+        EXPECT_EQ(panel.ChimeiCtl()->currentText(), QString());
+    }
+    loadRoute7();
+    console->Command2[1]->click();
+    auto redDots = [&] {
+        const QImage strip = panel.ChimeiCtl()->stripImage().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < strip.height(); ++y)
+            for (int x = 0; x < strip.width(); ++x)
+                n += strip.pixel(x, y) == qRgb(255, 0, 0);
+        return n;
+    };
+    EXPECT_EQ(redDots(), 0);
+    changeColour = true;
+    console->Command4->click();
+    EXPECT_EQ(panel.ChimeiCtl()->currentText(), QStringLiteral("S2"));
+    EXPECT_GT(redDots(), 0);
+}
+
+TEST_F(Console, RightButtonOnThePreviewCopiesItsPicture)
+{
+    console->Check4->click(); // open the pane
+    activate(console.get());
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("before"));
+    QTest::mousePress(console->picSeirikenPrev, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(console->picSeirikenPrev, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(console->MnuHide->isVisible());
+    QTest::mousePress(console->picSeirikenPrev, Qt::RightButton, {}, QPoint(10, 10));
+    ASSERT_TRUE(console->MnuHide->isVisible());
+    EXPECT_EQ(console->MnuHide->pos(), console->picSeirikenPrev->mapToGlobal(QPoint(10, 10)));
+    ASSERT_EQ(console->MnuHide->actions().size(), 1);
+    EXPECT_EQ(console->MnuHide->actions()[0]->text(), QStringLiteral("コピー(&C)"));
+    console->MnuHide->actions()[0]->trigger();
+    console->MnuHide->hide();
+    EXPECT_EQ(clipboard->text(), QString());
+    const QImage copied = clipboard->image().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(copied.size(), console->picSeirikenPrev->size());
+    EXPECT_EQ(copied, console->previewImage().convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(Console, EveryKeyClicksItsButtonOnceAndShowsInItsTooltip)
+{
+    // The reset key reloads with an empty route, route 0: both have a tape.
+    for (const char* name : {"7tp.csv", "0tp.csv"})
+        write(QString::fromLatin1(name), "\"a\",0,0\r\n\"b\",0,0\r\n\"c\",0,0\r\n");
+    loadRoute7();
+    activate(console.get());
+    for (const ConsoleKeyBinding& b : consoleKeyBindings()) {
+        QAbstractButton* button = console->keyButton(b.target, b.index);
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->toolTip(), QStringLiteral("キー：") + b.keyText);
+        for (const QKeyCombination& key : b.keys) {
+            if (key.key() == Qt::Key_unknown)
+                continue;
+            // The plain key and the numeric keypad's key of the same name.
+            for (Qt::KeyboardModifiers mods :
+                 {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::KeypadModifier)}) {
+                int clicks = 0;
+                const auto c = QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
+                QTest::keyClick(console.get(), key.key(), key.keyboardModifiers() | mods);
+                QObject::disconnect(c);
+                EXPECT_EQ(clicks, 1) << b.keyText.toStdString() << (mods ? " (keypad)" : "");
+                if (b.target == ConsoleKey::DisplayClear && console->Check1->isChecked())
+                    console->Check1->click(); // release the lock for the next key
+            }
+        }
+    }
+    EXPECT_EQ(console->Check4->toolTip(), QStringLiteral("整理券プレビューを開きます"));
+}
+
+TEST_F(Console, KeysFromThePanelDoWhatTheClicksDo)
+{
+    activate(&panel);
+    QTest::keyClick(&panel, Qt::Key_Right); // no route yet: the data buttons are disabled
+    EXPECT_TRUE(played("S2").empty());
+    for (Qt::Key k : {Qt::Key_Slash, Qt::Key_7, Qt::Key_Asterisk, Qt::Key_1})
+        QTest::keyClick(&panel, k, Qt::KeypadModifier);
+    EXPECT_EQ(console->Label2[0]->text(), QStringLiteral("7"));
+    EXPECT_EQ(console->Label2[2]->text(), QStringLiteral("1"));
+    EXPECT_EQ(played("S1").size(), 4u);
+    QTest::keyClick(&panel, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(console->state().StopCount, 10);
+    QTest::keyClick(&panel, Qt::Key_Right);
+    QTest::keyClick(&panel, Qt::Key_Plus, Qt::KeypadModifier);
+    QTest::keyClick(&panel, Qt::Key_Left);
+    EXPECT_EQ(console->state().CurrentStop, 1);
+    EXPECT_EQ(played("S2").size(), 3u);
+
+    // Display clear locks the console against its keys as against clicks.
+    QTest::keyClick(&panel, Qt::Key_Delete);
+    ASSERT_TRUE(console->Check1->isChecked());
+    const size_t keySounds = played("S1").size();
+    QTest::keyClick(&panel, Qt::Key_5);
+    QTest::keyClick(&panel, Qt::Key_Right);
+    QTest::keyClick(&panel, Qt::Key_Return);
+    EXPECT_EQ(console->Label2[2]->text(), QStringLiteral("1"));
+    EXPECT_EQ(console->state().CurrentStop, 1);
+    EXPECT_EQ(played("S1").size(), keySounds);
+    QTest::keyClick(&panel, Qt::Key_Delete);
+    EXPECT_FALSE(console->Check1->isChecked());
+    EXPECT_EQ(cell(1).toInt(), 21);
+}
+
+TEST_F(Console, KeypadKeysWaitWhileTheListPanelIsInFront)
+{
+    activate(console.get());
+    console->Frame1_DblClick(1); // the keypad goes behind the list panel
+    ASSERT_EQ(console->frontPanel(), 0);
+    for (Qt::Key k : {Qt::Key_Slash, Qt::Key_5, Qt::Key_Asterisk, Qt::Key_2})
+        QTest::keyClick(console.get(), k);
+    EXPECT_EQ(console->Label2[0]->text(), QString());
+    EXPECT_EQ(console->Label2[2]->text(), QString());
+    EXPECT_TRUE(played("S1").empty());
+    QTest::keyClick(console.get(), Qt::Key_Return); // the list panel's reset: route 0, section 1
+    EXPECT_EQ(console->state().StopCount, 4);
+    EXPECT_EQ(console->state().RouteText, QString());
+}
+
+TEST_F(Console, NoKeyWorksWhileADialogIsOpen)
+{
+    activate(console.get());
+    bool reachable = true;
+    velodna::testing::whenShown<QDialog>(QStringLiteral("modal"), [&](QDialog* d) {
+        reachable = console->keyReachable(ConsoleKey::Digit, 1);
+        console->pressKey(ConsoleKey::Digit, 1);
+        QTest::keyClick(console.get(), Qt::Key_1);
+        d->reject();
+    });
+    QDialog dialog(console.get());
+    dialog.setObjectName(QStringLiteral("modal"));
+    dialog.exec();
+    EXPECT_FALSE(reachable);
+    EXPECT_EQ(console->Label2[2]->text(), QString());
+    activate(console.get());
+    QTest::keyClick(console.get(), Qt::Key_1);
+    EXPECT_EQ(console->Label2[2]->text(), QStringLiteral("1"));
 }

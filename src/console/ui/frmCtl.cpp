@@ -8,6 +8,7 @@
 #include "console/DisplayUpdate.h"
 #include "console/FareFile.h"
 #include "console/PanelPicture.h"
+#include "console/ui/frmCtlLayout.h"
 #include "options/OptionSet.h"
 #include "options/ui/frmOption.h"
 #include "panel/ui/Form1.h"
@@ -17,6 +18,8 @@
 #include "sound/SoundPlayer.h"
 #include "stopname/ui/ChimeiCtl_B.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -32,20 +35,26 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QShowEvent>
 #include <QTimer>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#if VELODNA_HAVE_XCB
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
 
 namespace velodna {
 
 namespace {
 
-constexpr int kNarrowWidthTwips = 5385;
-constexpr int kWideWidthTwips = 9000;
-constexpr int kClientHeightPx = 176;
-
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(twipsToPx(left), twipsToPx(top), twipsToPx(width), twipsToPx(height));
-}
+using consolelayout::Control;
+using consolelayout::rectPx;
 
 QPushButton* makeButton(QWidget* parent, const QString& caption, const QRect& r, const QString& style)
 {
@@ -99,6 +108,14 @@ QString joinedSelections(const QListWidget* const* lists, int count)
     return text;
 }
 
+// Screen readers meet the console as a dialog, as the window manager does.
+QAccessibleInterface* consoleAccessible(const QString& key, QObject* object)
+{
+    if (key == QLatin1String(frmCtl::staticMetaObject.className()) && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);
+    return nullptr;
+}
+
 } // namespace
 
 void EntryPanel::mouseDoubleClickEvent(QMouseEvent* e)
@@ -109,7 +126,9 @@ void EntryPanel::mouseDoubleClickEvent(QMouseEvent* e)
 }
 
 frmCtl::frmCtl(Form1* panel, frmOption* options, SoundPlayer* sound, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    // A fixed dialog frame with only a close box.
+    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       panel_(panel), options_(options), sound_(sound)
 {
     showMessage = [this](const QString& text) {
@@ -126,8 +145,14 @@ frmCtl::frmCtl(Form1* panel, frmOption* options, SoundPlayer* sound, QWidget* pa
     onShutdown = [] { QApplication::quit(); };
     showOptionsModal = [this] { return options_ ? options_->exec() : 0; };
 
+    static const bool accessibleAsDialog = [] {
+        QAccessible::installFactory(consoleAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleAsDialog);
     CreateWidgets();
     ConnectWidgets();
+    installKeys(this);
 }
 
 frmCtl::~frmCtl()
@@ -153,12 +178,12 @@ void frmCtl::CreateWidgets()
     pal.setColor(QPalette::Window, Qt::black);
     pal.setColor(QPalette::WindowText, Qt::white);
     setPalette(pal);
-    setFixedSize(twipsToPx(kNarrowWidthTwips), kClientHeightPx);
+    setFixedSize(twipsToPx(consolelayout::kNarrowWidthTwips), twipsToPx(consolelayout::kClientHeightTwips));
 
     // Entry panels: the list panel and the keypad panel share one place.
     for (int i = 0; i < 2; ++i) {
         Frame1[i] = new EntryPanel(this);
-        Frame1[i]->setGeometry(twipsRect(30, 0, 1995, 2565));
+        Frame1[i]->setGeometry(rectPx(Control::Frame1));
         Frame1[i]->setFrameShape(QFrame::Box);
         Frame1[i]->setAutoFillBackground(true);
         QPalette fp = Frame1[i]->palette();
@@ -169,17 +194,22 @@ void frmCtl::CreateWidgets()
     Frame1[0]->setAccessibleName(QStringLiteral("系統設定"));
     Frame1[1]->setAccessibleName(QStringLiteral("テンキー"));
 
-    // List panel.
-    makeLabel(Frame1[0], QStringLiteral("系統設定"), QRect(4, 2, 120, 14), QStringLiteral("color:white;font-size:10px;"));
-    makeLabel(Frame1[0], QStringLiteral("系　統"), QRect(18, 16, 60, 14), QStringLiteral("color:#ffe040;font-size:10px;"));
-    makeLabel(Frame1[0], QStringLiteral("区間"), QRect(88, 16, 40, 14), QStringLiteral("color:#ffe040;font-size:10px;"));
+    // List panel. The panels start above the window's top edge; the list
+    // panel's contents start below it.
+    const int listTop = -rectPx(Control::Frame1).top();
+    makeLabel(Frame1[0], QStringLiteral("系統設定"), QRect(4, listTop + 2, 120, 14),
+              QStringLiteral("color:white;font-size:10px;"));
+    makeLabel(Frame1[0], QStringLiteral("系　統"), QRect(18, listTop + 16, 60, 14),
+              QStringLiteral("color:#ffe040;font-size:10px;"));
+    makeLabel(Frame1[0], QStringLiteral("区間"), QRect(88, listTop + 16, 40, 14),
+              QStringLiteral("color:#ffe040;font-size:10px;"));
     const QString listStyle = QStringLiteral(
         "QListWidget{background:white;color:black;font-size:10px;border:1px solid #808080;}"
-        "QListWidget::item{padding:0px;}QListWidget::item:selected{background:#2050c0;color:white;}");
+        "QListWidget::item{padding:0px;height:11px;}QListWidget::item:selected{background:#2050c0;color:white;}");
     auto fillDigits = [&](QListWidget* w, int x, const QString& name) {
         for (int d = 0; d <= 9; ++d)
             w->addItem(QString::number(d));
-        w->setGeometry(x, 32, 14, 114);
+        w->setGeometry(x, listTop + 32, 14, 114);
         w->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         w->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         w->setStyleSheet(listStyle);
@@ -196,7 +226,8 @@ void frmCtl::CreateWidgets()
         List3[i] = new QListWidget(Frame1[0]);
         fillDigits(List3[i], 84 + i * 15, QStringLiteral("区間 %1桁目").arg(i + 1));
     }
-    Command1[0] = makeButton(Frame1[0], QStringLiteral("リセット"), QRect(4, 150, 124, 20), kYellowButton);
+    Command1[0] =
+        makeButton(Frame1[0], QStringLiteral("リセット"), QRect(4, listTop + 150, 124, 20), kYellowButton);
 
     // Keypad panel: digits 7 8 9 / 4 5 6 / 1 2 3 / 0, then 系統 and 区間.
     const QString displayStyle = QStringLiteral(
@@ -224,39 +255,43 @@ void frmCtl::CreateWidgets()
     Command1[1]->setAccessibleName(QStringLiteral("リセット"));
     Frame1[1]->raise(); // the keypad is in front at the very first start
 
-    Check1 = makeButton(this, QStringLiteral("表示消去"), twipsRect(2130, 75, 1275, 375), kPlainButton);
+    Check1 = makeButton(this, QStringLiteral("表示消去"), rectPx(Control::Check1), kPlainButton);
     Check1->setCheckable(true);
     Check1->setEnabled(false);
-    Command2[0] = makeButton(this, QStringLiteral("データ\n戻し"), twipsRect(2070, 495, 645, 750), kYellowButton);
-    Command2[1] = makeButton(this, QStringLiteral("データ\n送り"), twipsRect(2730, 495, 690, 750), kYellowButton);
+    Command2[0] =
+        makeButton(this, QStringLiteral("データ\n戻し"), rectPx(Control::Command2_0), kYellowButton);
+    Command2[1] =
+        makeButton(this, QStringLiteral("データ\n送り"), rectPx(Control::Command2_1), kYellowButton);
     Command2[0]->setAccessibleName(QStringLiteral("データ戻し"));
     Command2[1]->setAccessibleName(QStringLiteral("データ送り"));
     Command2[0]->setEnabled(false);
     Command2[1]->setEnabled(false);
 
     grpZ_Tape = new QGroupBox(QStringLiteral("音合使用不可"), this);
-    grpZ_Tape->setGeometry(twipsRect(2085, 1260, 1290, 1275));
+    grpZ_Tape->setGeometry(rectPx(Control::grpZ_Tape));
     grpZ_Tape->setStyleSheet(QStringLiteral(
         "QGroupBox{background:#707070;color:#ffff00;border:1px solid #a0a0a0;margin-top:6px;font-size:10px;}"
         "QGroupBox::title{subcontrol-origin:margin;left:3px;padding:0 1px;}"));
     grpZ_Tape->setAccessibleName(QStringLiteral("音合使用不可"));
     grpZ_Tape->setEnabled(false);
-    cmdTapeBack = makeButton(grpZ_Tape, QStringLiteral("戻し"), twipsRect(75, 225, 585, 690), kGreenButton);
-    cmdTapeNext = makeButton(grpZ_Tape, QStringLiteral("送り"), twipsRect(660, 225, 570, 690), kGreenButton);
-    cmdTapeStop = makeButton(grpZ_Tape, QStringLiteral("■"), twipsRect(75, 930, 585, 300), kPlainButton);
-    cmdTapeSet = makeButton(grpZ_Tape, QStringLiteral("調整"), twipsRect(660, 930, 570, 300),
+    cmdTapeBack = makeButton(grpZ_Tape, QStringLiteral("戻し"), rectPx(Control::cmdTapeBack), kGreenButton);
+    cmdTapeNext = makeButton(grpZ_Tape, QStringLiteral("送り"), rectPx(Control::cmdTapeNext), kGreenButton);
+    cmdTapeStop = makeButton(grpZ_Tape, QStringLiteral("■"), rectPx(Control::cmdTapeStop), kPlainButton);
+    cmdTapeSet = makeButton(grpZ_Tape, QStringLiteral("調整"), rectPx(Control::cmdTapeSet),
                             kPlainButton + QStringLiteral("QPushButton{font-size:10px;}"));
     for (QPushButton* b : {cmdTapeBack, cmdTapeNext, cmdTapeStop, cmdTapeSet})
         b->setEnabled(false);
 
     Frame2 = new QGroupBox(QStringLiteral("バックライト"), this);
-    Frame2->setGeometry(twipsRect(3465, 60, 1695, 720));
+    Frame2->setGeometry(rectPx(Control::Frame2));
     Frame2->setStyleSheet(kFrameStyle);
     Frame2->setAccessibleName(QStringLiteral("バックライト"));
     const char* lightColours[3] = {"black", "#d00000", "#0000d0"};
     const QString lightCaptions[3] = {QStringLiteral("OFF"), QStringLiteral("ON1"), QStringLiteral("ON2")};
+    // Low enough in the frame that ">>", which overlaps the frame's corner,
+    // leaves "ON2" uncovered.
     for (int i = 0; i < 3; ++i) {
-        Option4[i] = makeButton(Frame2, lightCaptions[i], QRect(4 + i * 36, 16, 35, 27),
+        Option4[i] = makeButton(Frame2, lightCaptions[i], QRect(4 + i * 36, 20, 35, 26),
                                 kPlainButton + QStringLiteral("QPushButton{color:%1;font-weight:bold;}")
                                                    .arg(QLatin1String(lightColours[i])));
         Option4[i]->setCheckable(true);
@@ -265,20 +300,20 @@ void frmCtl::CreateWidgets()
     Option4[0]->setChecked(true);
 
     Frame6 = new QFrame(this);
-    Frame6->setGeometry(twipsRect(3450, 780, 1725, 1410));
+    Frame6->setGeometry(rectPx(Control::Frame6));
     Frame6->setFrameShape(QFrame::Box);
     Frame6->setStyleSheet(QStringLiteral("QFrame{color:#808080;} QLabel{color:white;font-size:10px;border:none;}"
                                          "QCheckBox{color:white;font-size:11px;}"));
     Frame6->setAccessibleName(QStringLiteral("停名スクロール"));
-    Label3[0] = makeLabel(Frame6, QStringLiteral("ｽｸﾛｰﾙ速度"), QRect(4, 4, 66, 13));
-    Label1[0] = makeLabel(Frame6, QStringLiteral("1"), QRect(70, 4, 40, 13));
-    Label3[1] = makeLabel(Frame6, QStringLiteral("ｽｸﾛｰﾙ間隔"), QRect(4, 38, 66, 13));
-    Label1[1] = makeLabel(Frame6, QStringLiteral("0"), QRect(70, 38, 40, 13));
+    Label3[0] = makeLabel(Frame6, QStringLiteral("ｽｸﾛｰﾙ速度"), rectPx(Control::Label3_0));
+    Label1[0] = makeLabel(Frame6, QStringLiteral("1"), rectPx(Control::Label1_0));
+    Label3[1] = makeLabel(Frame6, QStringLiteral("ｽｸﾛｰﾙ間隔"), rectPx(Control::Label3_1));
+    Label1[1] = makeLabel(Frame6, QStringLiteral("0"), rectPx(Control::Label1_1));
     Label1[0]->setAccessibleName(QStringLiteral("スクロール速度の値"));
     Label1[1]->setAccessibleName(QStringLiteral("スクロール間隔の値"));
     for (int i = 0; i < 2; ++i) {
         HScroll1[i] = new QScrollBar(Qt::Horizontal, Frame6);
-        HScroll1[i]->setGeometry(4, i == 0 ? 18 : 52, 106, 14);
+        HScroll1[i]->setGeometry(rectPx(i == 0 ? Control::HScroll1_0 : Control::HScroll1_1));
         // Larger values sit at the left end, as on the unit's console.
         HScroll1[i]->setInvertedAppearance(true);
         HScroll1[i]->setInvertedControls(true);
@@ -292,27 +327,30 @@ void frmCtl::CreateWidgets()
     HScroll1[1]->setPageStep(100);
     HScroll1[1]->setAccessibleName(QStringLiteral("ｽｸﾛｰﾙ間隔"));
     Check2 = new QCheckBox(QStringLiteral("深夜料金"), Frame6);
-    Check2->setGeometry(twipsRect(105, 1125, 1515, 270));
+    Check2->setGeometry(rectPx(Control::Check2));
     Check2->setAccessibleName(QStringLiteral("深夜料金"));
     Check2->setFocusPolicy(Qt::NoFocus);
 
-    Command4 = makeButton(this, QStringLiteral("設定..."), twipsRect(3450, 2250, 840, 300), kPlainButton);
-    Command8 = makeButton(this, QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), twipsRect(4290, 2250, 870, 300), kPlainButton);
-    Check4 = makeButton(this, QStringLiteral(">>"), twipsRect(4935, 45, 330, 300), kPlainButton);
+    Command4 = makeButton(this, QStringLiteral("設定..."), rectPx(Control::Command4), kPlainButton);
+    Command8 = makeButton(this, QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), rectPx(Control::Command8), kPlainButton);
+    Check4 = makeButton(this, QStringLiteral(">>"), rectPx(Control::Check4), kPlainButton);
     Check4->setCheckable(true);
     Check4->setToolTip(QStringLiteral("整理券プレビューを開きます"));
     Check4->raise();
 
-    Label4 = makeLabel(this, QStringLiteral("整理券プレビュー"), QRect(twipsToPx(5370), twipsToPx(135), 200, 14),
+    Label4 = makeLabel(this, QStringLiteral("整理券プレビュー"), rectPx(Control::Label4),
                        QStringLiteral("color:white;font-size:11px;"));
+    // The title starts one pixel inside the closed window; its text starts
+    // just past the edge, so no sliver of it shows while the pane is closed.
+    Label4->setContentsMargins(2, 0, 0, 0);
     picSeirikenPrev = new QLabel(this);
-    picSeirikenPrev->setGeometry(twipsRect(5415, 390, 3300, 1395));
+    picSeirikenPrev->setGeometry(rectPx(Control::picSeirikenPrev));
     picSeirikenPrev->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     picSeirikenPrev->setAccessibleName(QStringLiteral("整理券プレビュー"));
     picSeirikenPrev->setContextMenuPolicy(Qt::NoContextMenu);
     clearPreview();
     Combo1 = new QComboBox(this);
-    Combo1->setGeometry(twipsRect(5430, 2160, 3000, 300));
+    Combo1->setGeometry(rectPx(Control::Combo1));
     Combo1->setAccessibleName(QStringLiteral("社名"));
 
     MnuHide = new QMenu(this);
@@ -334,10 +372,15 @@ void frmCtl::ConnectWidgets()
         connect(Command2[i], &QPushButton::clicked, this, [this, i] { Command2_Click(i); });
         connect(HScroll1[i], &QScrollBar::valueChanged, this, [this, i] { HScroll1_Change(i); });
     }
-    connect(Check1, &QPushButton::clicked, this, &frmCtl::Check1_Click);
+    // The switches act on their state, whatever changed it: a click, a key,
+    // a restore or an assistive technology's toggle.
+    connect(Check1, &QPushButton::toggled, this, &frmCtl::Check1_Click);
     for (int i = 0; i < 3; ++i)
-        connect(Option4[i], &QPushButton::clicked, this, [this, i] { Option4_Click(i); });
-    connect(Check4, &QPushButton::clicked, this, &frmCtl::Check4_Click);
+        connect(Option4[i], &QPushButton::toggled, this, [this, i](bool on) {
+            if (on)
+                Option4_Click(i);
+        });
+    connect(Check4, &QPushButton::toggled, this, &frmCtl::Check4_Click);
     connect(Command4, &QPushButton::clicked, this, &frmCtl::Command4_Click);
     connect(Command8, &QPushButton::clicked, this, &frmCtl::Command8_Click);
     connect(cmdTapeNext, &QPushButton::clicked, this, &frmCtl::cmdTapeNext_Click);
@@ -349,8 +392,10 @@ void frmCtl::ConnectWidgets()
 
 void frmCtl::Form_Load()
 {
-    if (panel_)
+    if (panel_) {
         panel_->setWindowTitle(QStringLiteral("Velodna - 型番:") + exeBaseName());
+        installKeys(panel_);
+    }
     // Rounded key shapes trim the keys' square edges.
     for (int i = 0; i < 12; ++i) {
         QPainterPath path;
@@ -541,8 +586,11 @@ void frmCtl::Option4_Click(int i)
 {
     if (i < 0 || i >= kBacklightStateCount || !panel_)
         return;
-    if (!Option4[i]->isChecked())
+    // Checking the button runs this again through its state change.
+    if (!Option4[i]->isChecked()) {
         Option4[i]->setChecked(true);
+        return;
+    }
     const BacklightChoice choice = chooseBacklight(options(), i);
     if (!choice.userFile) {
         panel_->setPicture(panel_->imgRes(choice.builtIn));
@@ -570,11 +618,11 @@ void frmCtl::HScroll1_Change(int i)
 void frmCtl::Check4_Click()
 {
     if (Check4->isChecked()) {
-        setFixedWidth(twipsToPx(kWideWidthTwips));
+        setFixedWidth(twipsToPx(consolelayout::kWideWidthTwips));
         Check4->setText(QStringLiteral("<<"));
         Check4->setToolTip(QStringLiteral("整理券プレビューを隠します"));
     } else {
-        setFixedWidth(twipsToPx(kNarrowWidthTwips));
+        setFixedWidth(twipsToPx(consolelayout::kNarrowWidthTwips));
         Check4->setText(QStringLiteral(">>"));
         Check4->setToolTip(QStringLiteral("整理券プレビューを開きます"));
     }
@@ -657,6 +705,134 @@ bool frmCtl::eventFilter(QObject* o, QEvent* e)
     return QWidget::eventFilter(o, e);
 }
 
+int frmCtl::frontPanel() const
+{
+    // Siblings are stacked in the order of their parent's children: the
+    // later one is drawn on top.
+    const QObjectList& stack = children();
+    return stack.indexOf(Frame1[1]) > stack.indexOf(Frame1[0]) ? 1 : 0;
+}
+
+QAbstractButton* frmCtl::keyButton(ConsoleKey target, int index) const
+{
+    switch (target) {
+    case ConsoleKey::Digit:
+        return index >= 0 && index <= 9 ? CommandButton1[index] : nullptr;
+    case ConsoleKey::Route:
+        return CommandButton1[10];
+    case ConsoleKey::Section:
+        return CommandButton1[11];
+    case ConsoleKey::Reset:
+        return Command1[frontPanel()];
+    case ConsoleKey::DataForward:
+        return Command2[1];
+    case ConsoleKey::DataBack:
+        return Command2[0];
+    case ConsoleKey::TapeNext:
+        return cmdTapeNext;
+    case ConsoleKey::TapeBack:
+        return cmdTapeBack;
+    case ConsoleKey::TapeStop:
+        return cmdTapeStop;
+    case ConsoleKey::DisplayClear:
+        return Check1;
+    }
+    return nullptr;
+}
+
+bool frmCtl::keyReachable(ConsoleKey target, int index) const
+{
+    QAbstractButton* button = keyButton(target, index);
+    // isEnabled also covers a disabled frame or console around the button.
+    if (!button || !button->isEnabled() || QApplication::activeModalWidget())
+        return false;
+    // A button on the entry panel behind is covered by the one in front.
+    for (int i = 0; i < 2; ++i)
+        if (Frame1[i]->isAncestorOf(button) && frontPanel() != i)
+            return false;
+    return true;
+}
+
+bool frmCtl::pressKey(ConsoleKey target, int index)
+{
+    if (!keyReachable(target, index))
+        return false;
+    keyButton(target, index)->click();
+    return true;
+}
+
+void frmCtl::installKeys(QWidget* window)
+{
+    for (const ConsoleKeyBinding& b : consoleKeyBindings()) {
+        for (const QKeyCombination& key : b.keys) {
+            if (key.key() == Qt::Key_unknown)
+                continue;
+            auto* shortcut = new QShortcut(QKeySequence(key), window);
+            shortcut->setContext(Qt::WindowShortcut);
+            // A held key presses once, as a held mouse button does.
+            shortcut->setAutoRepeat(false);
+            const ConsoleKey target = b.target;
+            const int index = b.index;
+            connect(shortcut, &QShortcut::activated, this,
+                    [this, target, index] { pressKey(target, index); });
+        }
+        if (window != this)
+            continue;
+        const QString tip = QStringLiteral("キー：") + b.keyText;
+        if (b.target == ConsoleKey::Reset) {
+            Command1[0]->setToolTip(tip);
+            Command1[1]->setToolTip(tip);
+        } else if (QAbstractButton* button = keyButton(b.target, b.index)) {
+            button->setToolTip(tip);
+        }
+    }
+}
+
+void frmCtl::showEvent(QShowEvent* e)
+{
+    // Before the window is mapped, so the window manager reads it with the
+    // window's first state.
+    if (!e->spontaneous())
+        keepOutOfTaskBar();
+    QWidget::showEvent(e);
+}
+
+void frmCtl::keepOutOfTaskBar()
+{
+#if VELODNA_HAVE_XCB
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t* c = x11->connection();
+    auto atom = [c](const char* name) -> xcb_atom_t {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    };
+    const xcb_atom_t state = atom("_NET_WM_STATE");
+    const xcb_atom_t skipTaskbar = atom("_NET_WM_STATE_SKIP_TASKBAR");
+    if (state == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE)
+        return;
+    const auto window = static_cast<xcb_window_t>(winId());
+    // Keep the states already set; the window system adds its own to them.
+    std::vector<xcb_atom_t> atoms;
+    xcb_get_property_reply_t* r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr);
+    if (r && r->format == 32 && r->type == XCB_ATOM_ATOM) {
+        const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+        atoms.assign(data, data + xcb_get_property_value_length(r) / 4);
+    }
+    std::free(r);
+    if (std::find(atoms.begin(), atoms.end(), skipTaskbar) == atoms.end())
+        atoms.push_back(skipTaskbar);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(atoms.size()), atoms.data());
+    xcb_flush(c);
+#endif
+}
+
 void frmCtl::setTapeGroupEnabled(bool on) { grpZ_Tape->setEnabled(on); }
 
 void frmCtl::setTapeGroupCaption(const QString& caption)
@@ -730,10 +906,7 @@ std::optional<SettingsFailure> frmCtl::SetCtrlDataInfo(const ConsoleFields& f)
     state_.PanelChoice = f.PanelChoice;
     if (f.Check4 < 0 || f.Check4 > 1)
         return refused(QStringLiteral("Check4"), f.Check4);
-    if (Check4->isChecked() != (f.Check4 == 1)) {
-        Check4->setChecked(f.Check4 == 1);
-        Check4_Click();
-    }
+    Check4->setChecked(f.Check4 == 1); // a change widens or narrows the window
     if (f.Check2 < 0 || f.Check2 > 1)
         return refused(QStringLiteral("Check2"), f.Check2);
     Check2->setChecked(f.Check2 == 1);

@@ -4,6 +4,7 @@
 // preview pane.
 #include "console/ConsoleState.h"
 #include "console/FareTable.h"
+#include "console/ui/frmCtlKeys.h"
 #include "options/SettingsImage.h"
 #include "sound/AnnouncementTape.h"
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -82,6 +84,17 @@ public:
     // The shutdown sequence after a confirmed close.
     void shutdown();
 
+    // The button a key stands for (for Reset, that of the entry panel in
+    // front), and whether its click is possible now: the button is enabled,
+    // it lies on the entry panel in front where it belongs to one, and no
+    // modal dialog is open.
+    QAbstractButton* keyButton(ConsoleKey target, int index) const;
+    bool keyReachable(ConsoleKey target, int index) const;
+    // Clicks that button when its click is possible; false when it is not.
+    bool pressKey(ConsoleKey target, int index);
+    // 0 (the list panel) or 1 (the keypad panel), whichever is shown.
+    int frontPanel() const;
+
     ConsoleState& state() { return state_; }
     FareTable& table() { return table_; }
     const OptionSet& options() const;
@@ -131,6 +144,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
@@ -138,6 +152,9 @@ private:
     void ConnectWidgets();
     void play(const QString& path, const char* channel, qint16 synchronous);
     void clearPreview();
+    // Binds the console's keys on a window (the console or the panel).
+    void installKeys(QWidget* window);
+    void keepOutOfTaskBar();
     bool loadRoute(QString* failure);
 
     Form1* panel_;

@@ -128,8 +128,8 @@ class PanelApplyTarget : public ApplyTarget {
 void Application::SetProp()
 {
     const OptionSet& o = ensureOptions().options();
-    // The backlight state is read before anything changes: the console's
-    // first use happens here at start-up.
+    // At start-up this is the console's first use; its load touches none of
+    // what is applied here.
     frmCtl& console = ensureConsole();
     PanelApplyTarget target(*panel_, console);
     velodna::SetProp(o, console.backlightIndex(), target);

@@ -89,7 +89,10 @@ class PanelApplyTarget : public ApplyTarget {
     PanelApplyTarget(Form1& panel, frmCtl& console) : panel_(panel), console_(console) {}
 
     void setLabelsVisible(bool visible) override { panel_.setLabelsVisible(visible); }
-    void SeirikenNumSet(qint16 style, qint16 leadingZero) override { panel_.SeirikenNumSet(style, leadingZero); }
+    void SeirikenNumSet(qint16 style, qint16 leadingZero) override
+    {
+        panel_.SeirikenNumSet(style, leadingZero);
+    }
     void setLabelColour(Colour colour) override { panel_.setLabelColour(colour); }
     void setFareCellColours(const CellColours& colours) override
     {

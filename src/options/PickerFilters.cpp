@@ -20,13 +20,15 @@ QString joinPairs(std::initializer_list<std::pair<const char16_t*, const char16_
 
 QString panelPictureFilter()
 {
-    return joinPairs({{u"ビットマップ(*.bmp)", u"*.bmp"}, {u"GIF画像(*.gif)", u"*.gif"}, {u"JPEG画像(*.jpg)", u"*.jpg"}});
+    return joinPairs(
+        {{u"ビットマップ(*.bmp)", u"*.bmp"}, {u"GIF画像(*.gif)", u"*.gif"}, {u"JPEG画像(*.jpg)", u"*.jpg"}});
 }
 
 QString soundFileFilter()
 {
-    return joinPairs(
-        {{u"Waveサウンド(*.wav)", u"*.wav"}, {u"MP3サウンド(*.mp3)", u"*.mp3"}, {u"MIDIシーケンス(*.mid)", u"*.mid"}});
+    return joinPairs({{u"Waveサウンド(*.wav)", u"*.wav"},
+                      {u"MP3サウンド(*.mp3)", u"*.mp3"},
+                      {u"MIDIシーケンス(*.mid)", u"*.mid"}});
 }
 
 } // namespace velodna

@@ -28,8 +28,14 @@ class Recorder : public ApplyTarget {
         calls << QStringLiteral("numbers %1 %2").arg(style).arg(leadingZero);
     }
     void setLabelColour(Colour colour) override { calls << QStringLiteral("label colour ") + hex(colour); }
-    void setFareCellColours(const CellColours& c) override { calls << QStringLiteral("fare cells ") + cells(c); }
-    void setClockCellColours(const CellColours& c) override { calls << QStringLiteral("clock cells ") + cells(c); }
+    void setFareCellColours(const CellColours& c) override
+    {
+        calls << QStringLiteral("fare cells ") + cells(c);
+    }
+    void setClockCellColours(const CellColours& c) override
+    {
+        calls << QStringLiteral("clock cells ") + cells(c);
+    }
     void setStopNameStyle(Colour back, Colour fore, qint16 fontMode, bool bold) override
     {
         calls << QStringLiteral("stop name %1 %2 %3 %4").arg(hex(back), hex(fore)).arg(fontMode).arg(bold);
@@ -78,7 +84,7 @@ TEST(SetProp, LabelColourAndSwitchFollowTheBacklightState)
         int state;
     };
     const Case cases[] = {
-        {0, "00000005", 0}, {1, "00000015", 1}, {2, "00000025", 2},
+        {0, "00000005", 0},  {1, "00000015", 1}, {2, "00000025", 2},
         {-1, "00000025", 2}, {3, "00000025", 2}, // no button reads as ON2
     };
     for (const Case& c : cases) {

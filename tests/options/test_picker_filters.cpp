@@ -21,6 +21,8 @@ TEST(PickerFilters, PairsEachEndInNulAndTheListInOneMore)
 {
     EXPECT_EQ(panelPictureFilter(),
               spelled(u"ビットマップ(*.bmp)\0*.bmp\0GIF画像(*.gif)\0*.gif\0JPEG画像(*.jpg)\0*.jpg\0\0"sv));
-    EXPECT_EQ(soundFileFilter(),
-              spelled(u"Waveサウンド(*.wav)\0*.wav\0MP3サウンド(*.mp3)\0*.mp3\0MIDIシーケンス(*.mid)\0*.mid\0\0"sv));
+    EXPECT_EQ(
+        soundFileFilter(),
+        spelled(
+            u"Waveサウンド(*.wav)\0*.wav\0MP3サウンド(*.mp3)\0*.mp3\0MIDIシーケンス(*.mid)\0*.mid\0\0"sv));
 }

@@ -58,8 +58,9 @@ TEST_F(OptionDialog, WindowIsAFixedHiddenDialogWithoutCloseBox)
     // A title bar without buttons; a tool window stays out of the task bar.
     EXPECT_EQ(dlg->windowType(), Qt::Tool);
     EXPECT_TRUE(dlg->windowFlags() & Qt::WindowTitleHint);
-    for (Qt::WindowType button : {Qt::WindowCloseButtonHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
-                                  Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint})
+    for (Qt::WindowType button :
+         {Qt::WindowCloseButtonHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
+          Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint})
         EXPECT_FALSE(dlg->windowFlags() & button) << std::hex << int(button);
 }
 

@@ -1,9 +1,9 @@
 #include "options/ui/frmOption.h"
 
-#include "common/Clock.h"
-#include "common/Units.h"
 #include "common/AppInfo.h"
+#include "common/Clock.h"
 #include "common/PanelCells.h"
+#include "common/Units.h"
 #include "options/OptionLists.h"
 #include "options/PickerFilters.h"
 #include "options/ui/ColourButton.h"
@@ -303,7 +303,8 @@ QWidget* frmOption::createPanelPage()
 
     QGroupBox* body = makeFrame(QStringLiteral("本体パネル"));
     auto* b = tight(new QVBoxLayout(body), 3, 3);
-    Option3[0] = makeRadio(QStringLiteral("内蔵しているパネルを自動で割り当てる"), options_.Option3[0], binder_);
+    Option3[0] =
+        makeRadio(QStringLiteral("内蔵しているパネルを自動で割り当てる"), options_.Option3[0], binder_);
     Option3[1] = makeRadio(QStringLiteral("個別に設定する"), options_.Option3[1], binder_);
     group(this, {Option3[0], Option3[1]});
     auto* modeRow = tight(new QHBoxLayout, 0, 12);
@@ -394,12 +395,14 @@ QWidget* frmOption::createDigitPage()
     for (int k = 0; k < 3; ++k) {
         const QString head = QString::fromUtf16(heads[k]);
         Check3[k] = makeCheck(head, options_.Check3[k], binder_);
-        Combo4[k] = makeCombo(head + QStringLiteral("…") + cellTail, cellEntries, options_.Combo4[k], binder_);
+        Combo4[k] =
+            makeCombo(head + QStringLiteral("…") + cellTail, cellEntries, options_.Combo4[k], binder_);
     }
     Check3[4] = makeCheck(QStringLiteral("0から数える"), options_.Check3[4], binder_);
     Check3[3] = makeCheck(QStringLiteral("データの"), options_.Check3[3], binder_);
     Combo4[4] = makeCombo(QStringLiteral("データの…列目"), columnEntries, options_.Combo4[4], binder_);
-    Combo4[3] = makeCombo(QStringLiteral("列目の値を、…") + cellTail, cellEntries, options_.Combo4[3], binder_);
+    Combo4[3] =
+        makeCombo(QStringLiteral("列目の値を、…") + cellTail, cellEntries, options_.Combo4[3], binder_);
     addRow({Check3[0], Combo4[0], makeLabel(cellTail), Check3[4]});
     addRow({Check3[1], Combo4[1], makeLabel(cellTail)});
     addRow({Check3[2], Combo4[2], makeLabel(cellTail)});
@@ -562,8 +565,8 @@ QWidget* frmOption::createSoundPage()
         // The data column (stepping only) reads as the start of a sentence
         // that each case row finishes.
         if (s.k == 1) {
-            Combo1 = makeCombo(QStringLiteral("運賃データの…列目のデータが、"), countingEntries(kDataColumnCount),
-                               options_.Combo1, binder_);
+            Combo1 = makeCombo(QStringLiteral("運賃データの…列目のデータが、"),
+                               countingEntries(kDataColumnCount), options_.Combo1, binder_);
             auto* columnRow = tight(new QHBoxLayout, 0, 3);
             columnRow->addSpacing(16);
             columnRow->addWidget(makeLabel(QStringLiteral("運賃データの")));
@@ -593,7 +596,8 @@ QWidget* frmOption::createTicketPage()
 {
     auto* page = new QWidget;
     auto* v = tight(new QVBoxLayout(page), 2, 3);
-    chkUseSeiriPrev = makeCheck(QStringLiteral("整理券プレビュー機能を使用する"), options_.chkUseSeiriPrev, binder_);
+    chkUseSeiriPrev =
+        makeCheck(QStringLiteral("整理券プレビュー機能を使用する"), options_.chkUseSeiriPrev, binder_);
     v->addWidget(chkUseSeiriPrev);
 
     Frame10 = makeFrame(QStringLiteral("整理券プラグイン設定"));
@@ -746,7 +750,8 @@ void frmOption::Command6_Click(int k)
 {
     if (k < 0 || k >= int(txtSelectPanel.size()))
         return;
-    const QString path = Qv3FileDlg(this, 0, panelPictureFilter(), QString(), QStringLiteral("パネル画像の選択"));
+    const QString path =
+        Qv3FileDlg(this, 0, panelPictureFilter(), QString(), QStringLiteral("パネル画像の選択"));
     if (!path.isEmpty())
         txtSelectPanel[k]->setText(path);
 }

@@ -1,6 +1,8 @@
 #include "app/Application.h"
 
+#include "common/PanelCells.h"
 #include "console/ui/frmCtl.h"
+#include "options/ApplyOptions.h"
 #include "options/ui/frmOption.h"
 #include "options/ui/mdlIniIo.h"
 #include "panel/ui/Form1.h"
@@ -78,29 +80,62 @@ void Application::SetDefaultProp()
     SetProp();
 }
 
+namespace {
+
+// The apply step's target: the panel window, its cells and labels, the
+// stop-name strip and the console's backlight switch.
+class PanelApplyTarget : public ApplyTarget {
+  public:
+    PanelApplyTarget(Form1& panel, frmCtl& console) : panel_(panel), console_(console) {}
+
+    void setLabelsVisible(bool visible) override { panel_.setLabelsVisible(visible); }
+    void SeirikenNumSet(qint16 style, qint16 leadingZero) override
+    {
+        panel_.SeirikenNumSet(style, leadingZero);
+    }
+    void setLabelColour(Colour colour) override { panel_.setLabelColour(colour); }
+    void setFareCellColours(const CellColours& colours) override
+    {
+        for (int i = 1; i <= kFareCellCount; ++i)
+            paint(panel_.Degit(i), colours);
+    }
+    void setClockCellColours(const CellColours& colours) override
+    {
+        for (int i = 0; i < 2; ++i)
+            paint(panel_.TimeDegit(i), colours);
+    }
+    void setStopNameStyle(Colour back, Colour fore, qint16 fontMode, bool bold) override
+    {
+        ChimeiCtl_B* name = panel_.ChimeiCtl();
+        name->setBackColor(back);
+        name->setForeColor(fore);
+        name->setFontMode(fontMode);
+        name->setFontBold(bold);
+    }
+    void switchBacklight(int index) override { console_.Option4_Click(index); }
+
+  private:
+    static void paint(Z_Degit* cell, const CellColours& colours)
+    {
+        cell->setBackColor(colours.back);
+        cell->setBaseForeColor(colours.baseFore);
+        cell->setDegitForeColor(colours.degitFore);
+    }
+
+    Form1& panel_;
+    frmCtl& console_;
+};
+
+} // namespace
+
 void Application::SetProp()
 {
     const OptionSet& o = ensureOptions().options();
-    panel_->setLabelsVisible(o.Check1 != 0);
-    for (int i = 1; i <= 70; ++i) {
-        Z_Degit* cell = panel_->Degit(i);
-        cell->setBackColor(o.Command8[0]);
-        cell->setBaseForeColor(o.Command8[1]);
-        cell->setDegitForeColor(o.Command8[2]);
-    }
-    for (int i = 0; i < 2; ++i) {
-        Z_Degit* cell = panel_->TimeDegit(i);
-        cell->setBackColor(o.Command8[0]);
-        cell->setBaseForeColor(o.Command8[1]);
-        cell->setDegitForeColor(o.Command8[2]);
-    }
-    ChimeiCtl_B* name = panel_->ChimeiCtl();
-    name->setBackColor(o.Command9[0]);
-    name->setForeColor(o.Command9[1]);
-    name->setFontMode(o.Combo3);
-    name->setFontBold(o.Check4 == 1);
+    // At start-up this is the console's first use; its load touches none of
+    // what is applied here.
     frmCtl& console = ensureConsole();
-    console.Option4_Click(console.backlightIndex());
+    PanelApplyTarget target(*panel_, console);
+    velodna::SetProp(o, console.backlightIndex(), target);
 }
 
 void Application::start()

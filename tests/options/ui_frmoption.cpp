@@ -55,8 +55,13 @@ TEST_F(OptionDialog, WindowIsAFixedHiddenDialogWithoutCloseBox)
     EXPECT_EQ(dlg->size(), QSize(638, 374));
     EXPECT_EQ(dlg->minimumSize(), dlg->maximumSize());
     EXPECT_TRUE(dlg->isHidden());
-    EXPECT_FALSE(dlg->windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_FALSE(dlg->windowFlags() & Qt::WindowSystemMenuHint);
+    // A title bar without buttons; a tool window stays out of the task bar.
+    EXPECT_EQ(dlg->windowType(), Qt::Tool);
+    EXPECT_TRUE(dlg->windowFlags() & Qt::WindowTitleHint);
+    for (Qt::WindowType button :
+         {Qt::WindowCloseButtonHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
+          Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint})
+        EXPECT_FALSE(dlg->windowFlags() & button) << std::hex << int(button);
 }
 
 TEST_F(OptionDialog, LoadLeavesTheDefaults)

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -154,7 +155,9 @@ TEST(FileDialogs, ReturnTheChoiceOrEmptyOnCancel)
     whenShown<QFileDialog>("Qv3FileDlg", [&](QFileDialog* d) {
         filters = d->nameFilters();
         title = d->windowTitle();
-        d->selectFile(picture);
+        // Typed in: selecting it in the list would depend on the dialog's
+        // file list, which fills in the background and may not be there yet.
+        d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(picture);
         static_cast<QDialog*>(d)->accept();
     });
     const QByteArray filter("Bitmap\0*.bmp\0\0", 14);

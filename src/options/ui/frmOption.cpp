@@ -1,26 +1,34 @@
 #include "options/ui/frmOption.h"
 
+#include "common/AppInfo.h"
 #include "common/Clock.h"
+#include "common/PanelCells.h"
 #include "common/Units.h"
 #include "options/OptionLists.h"
+#include "options/PickerFilters.h"
 #include "options/ui/ColourButton.h"
 #include "options/ui/WrapButtons.h"
 #include "panel/ui/Z_Degit.h"
+#include "reslib/ui/QVP4Res.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace velodna {
@@ -66,40 +74,51 @@ QPushButton* makePicker(const QString& forWhat)
     return b;
 }
 
-QLineEdit* makeText(const QString& label)
+// The controls below each hold one option field: they are bound to it as
+// they are made, so none can be left out of the option set.
+
+QLineEdit* makeText(const QString& label, QString& field, OptionBinder& binder)
 {
     auto* t = new QLineEdit;
     t->setAccessibleName(label);
+    binder.bind(t, field);
     return t;
 }
 
-QCheckBox* makeCheck(const QString& text)
+QCheckBox* makeCheck(const QString& text, qint16& field, OptionBinder& binder)
 {
     auto* c = new QCheckBox(text);
     c->setAccessibleName(text);
+    binder.bind(c, field);
     return c;
 }
 
-QRadioButton* makeRadio(const QString& text, bool wrap = false)
+QRadioButton* makeRadio(const QString& text, bool& field, OptionBinder& binder, bool wrap = false)
 {
     QRadioButton* r = wrap ? new WrapRadioButton(text) : new QRadioButton(text);
     r->setAccessibleName(text);
+    binder.bind(r, field);
     return r;
 }
 
-QComboBox* makeCombo(const QString& label)
+// The list is filled before it is bound, so the field's index is shown (and
+// -1 stays -1) rather than the first entry a filled list selects by itself.
+QComboBox* makeCombo(const QString& label, const QStringList& entries, qint16& field, OptionBinder& binder)
 {
     auto* c = new QComboBox;
     c->setAccessibleName(label);
     c->setMaxVisibleItems(20);
+    c->addItems(entries);
+    binder.bind(c, field);
     return c;
 }
 
-ColourButton* makeColour(const QString& label)
+ColourButton* makeColour(const QString& label, Colour& field, OptionBinder& binder)
 {
     auto* c = new ColourButton;
     c->setAccessibleName(label);
     c->setAutoDefault(false);
+    binder.bind(c, field);
     return c;
 }
 
@@ -129,8 +148,15 @@ template <typename Layout> Layout* tight(Layout* l, int margin = 6, int spacing 
 } // namespace
 
 frmOption::frmOption(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    // A tool window with a title bar and no buttons: no close box, and kept
+    // out of the task bar (a utility window, transient for the program).
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
+    openFolder = [](const QUrl& folder) { return QDesktopServices::openUrl(folder); };
+    showMessage = [this](const QString& text) {
+        QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kAppTitle), text, QMessageBox::Ok, this);
+        box.exec();
+    };
     setWindowTitle(QStringLiteral("オプション"));
     setAccessibleName(windowTitle());
     // The pages are laid out for one face and size; following the desktop's
@@ -140,6 +166,9 @@ frmOption::frmOption(QWidget* parent)
     f.setPixelSize(12);
     setFont(f);
     setFixedSize(twipsToPx(kWidthTwips), twipsToPx(kHeightTwips));
+    // The fixed date's field starts at today; its caption is bound to it on
+    // the ticket page.
+    options_.Label10 = clock().currentDateTime().date().toString(QStringLiteral("yyyy/MM/dd"));
 
     static const char16_t* const pageButtons[6] = {
         u"運賃データと　放送用データ",
@@ -198,9 +227,9 @@ frmOption::frmOption(QWidget* parent)
     grid->addWidget(Command4, 1, 1, Qt::AlignRight);
     grid->setColumnStretch(1, 1);
 
-    loadLists();
-    bindFields();
     connectRules();
+    connectHandlers();
+    showPreviewColours();
     Option1[0]->setChecked(true);
     Option5[1]->setChecked(true);
     applyEnablingRules();
@@ -216,7 +245,7 @@ QWidget* frmOption::createFolderPage()
                                              u"上記放送用データの場所をエクスプローラで開く"};
     for (int k = 0; k < 2; ++k) {
         const QString label = QString::fromUtf16(labels[k]);
-        Text2[k] = makeText(label);
+        Text2[k] = makeText(label, options_.Text2[k], binder_);
         Command3[k] = makePicker(label);
         Command10[k] = makeButton(QString::fromUtf16(opens[k]));
         v->addWidget(makeLabel(label, Text2[k]));
@@ -239,7 +268,7 @@ QWidget* frmOption::createPanelPage()
     auto* page = new QWidget;
     auto* v = tight(new QVBoxLayout(page), 0, 3);
 
-    Check1 = makeCheck(QStringLiteral("整理券番号自動表示機能を使用"));
+    Check1 = makeCheck(QStringLiteral("整理券番号自動表示機能を使用"), options_.Check1, binder_);
     v->addWidget(Check1);
 
     Frame3 = new QGroupBox;
@@ -255,14 +284,14 @@ QWidget* frmOption::createPanelPage()
     static const char16_t* const states[3] = {u"OFF：", u"ON1：", u"ON2："};
     for (int k = 0; k < 3; ++k) {
         const QString state = QString::fromUtf16(states[k]);
-        Command5[k] = makeColour(colourLabel + QLatin1Char(' ') + state);
+        Command5[k] = makeColour(colourLabel + QLatin1Char(' ') + state, options_.Command5[k], binder_);
         colours->addWidget(makeLabel(state));
         colours->addWidget(Command5[k]);
     }
     f3->addLayout(colours, 1, 0, 1, 2);
     const QString styleLabel = QStringLiteral("整理券番号表示設定");
-    Combo2 = makeCombo(styleLabel);
-    Check2 = makeCheck(QStringLiteral("数字が1桁の番号は頭に0を付け足す"));
+    Combo2 = makeCombo(styleLabel, ticketNumberStyleEntries(), options_.Combo2, binder_);
+    Check2 = makeCheck(QStringLiteral("数字が1桁の番号は頭に0を付け足す"), options_.Check2, binder_);
     auto* styleRow = tight(new QHBoxLayout, 0, 4);
     styleRow->addWidget(makeLabel(styleLabel, Combo2));
     styleRow->addWidget(Combo2);
@@ -274,8 +303,9 @@ QWidget* frmOption::createPanelPage()
 
     QGroupBox* body = makeFrame(QStringLiteral("本体パネル"));
     auto* b = tight(new QVBoxLayout(body), 3, 3);
-    Option3[0] = makeRadio(QStringLiteral("内蔵しているパネルを自動で割り当てる"));
-    Option3[1] = makeRadio(QStringLiteral("個別に設定する"));
+    Option3[0] =
+        makeRadio(QStringLiteral("内蔵しているパネルを自動で割り当てる"), options_.Option3[0], binder_);
+    Option3[1] = makeRadio(QStringLiteral("個別に設定する"), options_.Option3[1], binder_);
     group(this, {Option3[0], Option3[1]});
     auto* modeRow = tight(new QHBoxLayout, 0, 12);
     modeRow->addWidget(Option3[0]);
@@ -290,12 +320,15 @@ QWidget* frmOption::createPanelPage()
         const QString title = QString::fromUtf16(frameTitles[k]);
         Frame6[k] = makeFrame(title);
         auto* g = tight(new QGridLayout(Frame6[k]), 2, 2);
-        QRadioButton* builtIn = Option3[kPanelPictureOption3[k].builtIn] = makeRadio(QStringLiteral("内蔵"));
-        QRadioButton* user = Option3[kPanelPictureOption3[k].userFile] = makeRadio(QStringLiteral("ユーザーパネル"));
+        const int builtInSlot = kPanelPictureOption3[k].builtIn, userSlot = kPanelPictureOption3[k].userFile;
+        QRadioButton* builtIn = Option3[builtInSlot] =
+            makeRadio(QStringLiteral("内蔵"), options_.Option3[builtInSlot], binder_);
+        QRadioButton* user = Option3[userSlot] =
+            makeRadio(QStringLiteral("ユーザーパネル"), options_.Option3[userSlot], binder_);
         builtIn->setAccessibleDescription(title);
         user->setAccessibleDescription(title);
         group(this, {builtIn, user});
-        txtSelectPanel[k] = makeText(title);
+        txtSelectPanel[k] = makeText(title, options_.txtSelectPanel[k], binder_);
         Command6[k] = makePicker(title);
         auto* radios = tight(new QHBoxLayout, 0, 2);
         radios->addWidget(builtIn);
@@ -327,13 +360,15 @@ QWidget* frmOption::createDigitPage()
     static const char16_t* const labels[3] = {u"背景色：", u"未発光時の文字色：", u"発光時の文字色："};
     for (int k = 0; k < 3; ++k) {
         const QString label = QString::fromUtf16(labels[k]);
-        Command8[k] = makeColour(label);
+        Command8[k] = makeColour(label, options_.Command8[k], binder_);
         g->addWidget(makeLabel(label), k, 0, Qt::AlignRight);
         g->addWidget(Command8[k], k, 1);
     }
     g->setColumnMinimumWidth(2, 24);
     Z_Degit1 = new Z_Degit;
     Z_Degit1->setAccessibleName(QStringLiteral("プレビュー"));
+    Z_Degit1->setDegitSize(0);
+    Z_Degit1->setValue(QVariant::fromValue<qint16>(123));
     g->addWidget(makeLabel(QStringLiteral("プレビュー")), 0, 3, Qt::AlignLeft | Qt::AlignBottom);
     g->addWidget(Z_Degit1, 1, 3, 2, 1, Qt::AlignLeft | Qt::AlignTop);
     g->setColumnStretch(4, 1);
@@ -354,15 +389,19 @@ QWidget* frmOption::createDigitPage()
     };
     static const char16_t* const heads[3] = {u"停留所の順番（区間・個数）を、", u"整理券番号を、",
                                              u"系統番号を、"};
+    const QStringList cellEntries = countingEntries(kFareCellCount);
+    const QStringList columnEntries = countingEntries(kDataColumnCount);
     for (int k = 0; k < 3; ++k) {
         const QString head = QString::fromUtf16(heads[k]);
-        Check3[k] = makeCheck(head);
-        Combo4[k] = makeCombo(head + QStringLiteral("…") + cellTail);
+        Check3[k] = makeCheck(head, options_.Check3[k], binder_);
+        Combo4[k] =
+            makeCombo(head + QStringLiteral("…") + cellTail, cellEntries, options_.Combo4[k], binder_);
     }
-    Check3[4] = makeCheck(QStringLiteral("0から数える"));
-    Check3[3] = makeCheck(QStringLiteral("データの"));
-    Combo4[4] = makeCombo(QStringLiteral("データの…列目"));
-    Combo4[3] = makeCombo(QStringLiteral("列目の値を、…") + cellTail);
+    Check3[4] = makeCheck(QStringLiteral("0から数える"), options_.Check3[4], binder_);
+    Check3[3] = makeCheck(QStringLiteral("データの"), options_.Check3[3], binder_);
+    Combo4[4] = makeCombo(QStringLiteral("データの…列目"), columnEntries, options_.Combo4[4], binder_);
+    Combo4[3] =
+        makeCombo(QStringLiteral("列目の値を、…") + cellTail, cellEntries, options_.Combo4[3], binder_);
     addRow({Check3[0], Combo4[0], makeLabel(cellTail), Check3[4]});
     addRow({Check3[1], Combo4[1], makeLabel(cellTail)});
     addRow({Check3[2], Combo4[2], makeLabel(cellTail)});
@@ -380,15 +419,20 @@ QWidget* frmOption::createStopNamePage()
     static const char16_t* const labels[2] = {u"背景色：", u"文字色："};
     for (int k = 0; k < 2; ++k) {
         const QString label = QString::fromUtf16(labels[k]);
-        Command9[k] = makeColour(label);
+        Command9[k] = makeColour(label, options_.Command9[k], binder_);
         g->addWidget(makeLabel(label), k, 0, Qt::AlignRight);
         g->addWidget(Command9[k], k, 1, Qt::AlignLeft);
     }
     const QString fontLabel = QStringLiteral("フォントオプション：");
-    Combo3 = makeCombo(fontLabel);
+    Combo3 = makeCombo(fontLabel,
+                       {QStringLiteral("ゴシック体"), QStringLiteral("明朝体"),
+                        QStringLiteral("漢字はゴシック、それ以外は明朝"),
+                        QStringLiteral("漢字は明朝、それ以外はゴシック"),
+                        QStringLiteral("英数字はゴシック、それ以外は明朝")},
+                       options_.Combo3, binder_);
     g->addWidget(makeLabel(fontLabel, Combo3), 2, 0, Qt::AlignRight);
     g->addWidget(Combo3, 2, 1, Qt::AlignLeft);
-    Check4 = makeCheck(QStringLiteral("太字（表示の不具合はサポート対象外）"));
+    Check4 = makeCheck(QStringLiteral("太字（表示の不具合はサポート対象外）"), options_.Check4, binder_);
     g->addWidget(Check4, 3, 1);
     g->setColumnStretch(2, 1);
     v->addLayout(g);
@@ -403,7 +447,7 @@ QWidget* frmOption::createSoundPage()
 
     // One path row: label, path, picker, starting at column col.
     auto soundRow = [this](QGridLayout* g, int row, int col, int k, const QString& label) {
-        txtSelectSound[k] = makeText(label);
+        txtSelectSound[k] = makeText(label, options_.txtSelectSound[k], binder_);
         cmdSelectSound[k] = makePicker(label);
         g->addWidget(makeLabel(label, txtSelectSound[k]), row, col, Qt::AlignRight);
         g->addWidget(txtSelectSound[k], row, col + 1);
@@ -458,6 +502,7 @@ QWidget* frmOption::createSoundPage()
     struct Sub {
         int k;
         std::array<QRadioButton*, 2>* how;
+        std::array<bool, 2>* howFields;
         const char16_t* howText[2];
         int fixedOption, chosenOption;
         const char16_t* chosenText;
@@ -466,6 +511,7 @@ QWidget* frmOption::createSoundPage()
     const Sub subs[2] = {
         {1,
          &Option6,
+         &options_.Option6,
          {u"同期再生(サウンドが完全に再生された後で運賃切り替え)",
           u"非同期再生(サウンドを再生しながら運賃切り替え)"},
          0,
@@ -477,6 +523,7 @@ QWidget* frmOption::createSoundPage()
          8},
         {0,
          &Option7,
+         &options_.Option7,
          {u"同期再生(サウンドが完全に再生された後で放送開始)", u"非同期再生(サウンドを再生しながら放送開始)"},
          2,
          3,
@@ -492,7 +539,7 @@ QWidget* frmOption::createSoundPage()
         auto* hv = tight(new QVBoxLayout(how), 4, 0);
         hv->setContentsMargins(4, 0, 4, 2);
         for (int i = 0; i < 2; ++i) {
-            (*s.how)[i] = makeRadio(QString::fromUtf16(s.howText[i]));
+            (*s.how)[i] = makeRadio(QString::fromUtf16(s.howText[i]), (*s.howFields)[i], binder_);
             hv->addWidget((*s.how)[i]);
         }
         group(this, {(*s.how)[0], (*s.how)[1]});
@@ -500,10 +547,13 @@ QWidget* frmOption::createSoundPage()
 
         auto* g = tight(new QGridLayout, 0, 1);
         g->setHorizontalSpacing(3);
-        Option2[s.fixedOption] = makeRadio(QStringLiteral("常に右記のサウンドを鳴らす"));
-        Option2[s.chosenOption] = makeRadio(QString::fromUtf16(s.chosenText), true);
+        Option2[s.fixedOption] =
+            makeRadio(QStringLiteral("常に右記のサウンドを鳴らす"), options_.Option2[s.fixedOption], binder_);
+        Option2[s.chosenOption] =
+            makeRadio(QString::fromUtf16(s.chosenText), options_.Option2[s.chosenOption], binder_, true);
         group(this, {Option2[s.fixedOption], Option2[s.chosenOption]});
-        txtSelectSound[s.fixedSound] = makeText(Option2[s.fixedOption]->text());
+        txtSelectSound[s.fixedSound] =
+            makeText(Option2[s.fixedOption]->text(), options_.txtSelectSound[s.fixedSound], binder_);
         cmdSelectSound[s.fixedSound] = makePicker(Option2[s.fixedOption]->text());
         auto* fixedRow = tight(new QHBoxLayout, 0, 3);
         fixedRow->addWidget(Option2[s.fixedOption]);
@@ -514,7 +564,8 @@ QWidget* frmOption::createSoundPage()
         // The data column (stepping only) reads as the start of a sentence
         // that each case row finishes.
         if (s.k == 1) {
-            Combo1 = makeCombo(QStringLiteral("運賃データの…列目のデータが、"));
+            Combo1 = makeCombo(QStringLiteral("運賃データの…列目のデータが、"),
+                               countingEntries(kDataColumnCount), options_.Combo1, binder_);
             auto* columnRow = tight(new QHBoxLayout, 0, 3);
             columnRow->addSpacing(16);
             columnRow->addWidget(makeLabel(QStringLiteral("運賃データの")));
@@ -544,14 +595,15 @@ QWidget* frmOption::createTicketPage()
 {
     auto* page = new QWidget;
     auto* v = tight(new QVBoxLayout(page), 2, 3);
-    chkUseSeiriPrev = makeCheck(QStringLiteral("整理券プレビュー機能を使用する"));
+    chkUseSeiriPrev =
+        makeCheck(QStringLiteral("整理券プレビュー機能を使用する"), options_.chkUseSeiriPrev, binder_);
     v->addWidget(chkUseSeiriPrev);
 
     Frame10 = makeFrame(QStringLiteral("整理券プラグイン設定"));
     auto* pv = tight(new QGridLayout(Frame10), 6, 2);
     const QString pathLabel =
         QStringLiteral("整理券プラグイン（整理券プレビューを使用しない場合は、何も入れないでください）：");
-    txtSeiriPlgDir = makeText(pathLabel);
+    txtSeiriPlgDir = makeText(pathLabel, options_.txtSeiriPlgDir, binder_);
     QLabel* pathCaption = makeLabel(pathLabel, txtSeiriPlgDir);
     pathCaption->setWordWrap(true);
     pv->addWidget(pathCaption, 0, 0, 1, 2);
@@ -586,10 +638,11 @@ QWidget* frmOption::createTicketPage()
     Frame7 =
         makeFrame(QStringLiteral("日付の設定（整理券プラグインが日付の印字をサポートしているときに有効）"));
     auto* dv = tight(new QVBoxLayout(Frame7), 6, 1);
-    Option4[0] =
-        makeRadio(QStringLiteral("システムの日付を使用（整理券印字と同時に日付を更新、デフォルト）"));
-    Option4[1] = makeRadio(QStringLiteral("システムの日付を使用（系統設定した時点の日付を保持）"));
-    Option4[2] = makeRadio(QStringLiteral("右記の日付に固定"));
+    Option4[0] = makeRadio(QStringLiteral("システムの日付を使用（整理券印字と同時に日付を更新、デフォルト）"),
+                           options_.Option4[0], binder_);
+    Option4[1] = makeRadio(QStringLiteral("システムの日付を使用（系統設定した時点の日付を保持）"),
+                           options_.Option4[1], binder_);
+    Option4[2] = makeRadio(QStringLiteral("右記の日付に固定"), options_.Option4[2], binder_);
     group(this, {Option4[0], Option4[1], Option4[2]});
     dv->addWidget(Option4[0]);
     dv->addWidget(Option4[1]);
@@ -603,6 +656,7 @@ QWidget* frmOption::createTicketPage()
     Label10->setAlignment(Qt::AlignCenter);
     Label10->setFrameStyle(QFrame::Box | QFrame::Plain);
     Label10->setMinimumWidth(96);
+    binder_.bind(Label10, options_.Label10);
     Command7 = makeButton(QStringLiteral("日付選択..."));
     auto* fixedRow = tight(new QHBoxLayout, 0, 6);
     fixedRow->addWidget(Option4[2]);
@@ -615,68 +669,6 @@ QWidget* frmOption::createTicketPage()
     return page;
 }
 
-void frmOption::loadLists()
-{
-    Z_Degit1->setDegitSize(0);
-    Z_Degit1->setValue(QVariant::fromValue<qint16>(123));
-    const QStringList cells = countingEntries(70);
-    for (int k = 0; k < 4; ++k) {
-        Combo4[k]->addItems(cells);
-        Combo4[k]->setCurrentIndex(0);
-    }
-    const QStringList columns = countingEntries(150);
-    for (QComboBox* c : {Combo1, Combo4[4]}) {
-        c->addItems(columns);
-        c->setCurrentIndex(0);
-    }
-    Combo2->addItems(ticketNumberStyleEntries());
-    Combo2->setCurrentIndex(0);
-    Combo3->addItems({QStringLiteral("ゴシック体"), QStringLiteral("明朝体"),
-                      QStringLiteral("漢字はゴシック、それ以外は明朝"),
-                      QStringLiteral("漢字は明朝、それ以外はゴシック"),
-                      QStringLiteral("英数字はゴシック、それ以外は明朝")});
-    options_.Label10 = clock().currentDateTime().date().toString(QStringLiteral("yyyy/MM/dd"));
-}
-
-void frmOption::bindFields()
-{
-    OptionSet& o = options_;
-    for (int k = 0; k < 2; ++k)
-        binder_.bind(Text2[k], o.Text2[k]);
-    binder_.bind(Check1, o.Check1);
-    for (int k = 0; k < 3; ++k) {
-        binder_.bind(Command5[k], o.Command5[k]);
-        binder_.bind(txtSelectPanel[k], o.txtSelectPanel[k]);
-        binder_.bind(Command8[k], o.Command8[k]);
-        binder_.bind(Option4[k], o.Option4[k]);
-    }
-    binder_.bind(Combo2, o.Combo2);
-    binder_.bind(Check2, o.Check2);
-    for (int k = 0; k < 8; ++k)
-        binder_.bind(Option3[k], o.Option3[k]);
-    for (int k = 0; k < 5; ++k) {
-        binder_.bind(Check3[k], o.Check3[k]);
-        binder_.bind(Combo4[k], o.Combo4[k]);
-    }
-    for (int k = 0; k < 2; ++k) {
-        binder_.bind(Command9[k], o.Command9[k]);
-        binder_.bind(Option6[k], o.Option6[k]);
-        binder_.bind(Option7[k], o.Option7[k]);
-    }
-    binder_.bind(Combo3, o.Combo3);
-    binder_.bind(Check4, o.Check4);
-    for (int k = 0; k < 11; ++k)
-        if (txtSelectSound[k])
-            binder_.bind(txtSelectSound[k], o.txtSelectSound[k]);
-    for (int k = 0; k < 4; ++k)
-        binder_.bind(Option2[k], o.Option2[k]);
-    binder_.bind(Combo1, o.Combo1);
-    binder_.bind(chkUseSeiriPrev, o.chkUseSeiriPrev);
-    binder_.bind(txtSeiriPlgDir, o.txtSeiriPlgDir);
-    binder_.bind(Label10, o.Label10);
-    showPreviewColours();
-}
-
 void frmOption::connectRules()
 {
     for (QCheckBox* c : {Check1, Check3[0], Check3[1], Check3[2], Check3[3], chkUseSeiriPrev})
@@ -685,6 +677,91 @@ void frmOption::connectRules()
         connect(r, &QRadioButton::toggled, this, &frmOption::applyEnablingRules);
     for (ColourButton* c : Command8)
         connect(c, &ColourButton::colourChanged, this, &frmOption::showPreviewColours);
+}
+
+void frmOption::connectHandlers()
+{
+    for (int k = 0; k < int(Text2.size()); ++k) {
+        connect(Command3[k], &QPushButton::clicked, this, [this, k] { Command3_Click(k); });
+        connect(Command10[k], &QPushButton::clicked, this, [this, k] { Command10_Click(k); });
+    }
+    for (int k = 0; k < int(Command6.size()); ++k)
+        connect(Command6[k], &QPushButton::clicked, this, [this, k] { Command6_Click(k); });
+    for (int k = 0; k < int(cmdSelectSound.size()); ++k)
+        if (cmdSelectSound[k])
+            connect(cmdSelectSound[k], &QPushButton::clicked, this, [this, k] { cmdSelectSound_Click(k); });
+    // The preview follows Command8 through its colour change.
+    for (ColourButton* c : Command5)
+        connect(c, &QPushButton::clicked, this, [this, c] { GetBtnColor(c); });
+    for (ColourButton* c : Command8)
+        connect(c, &QPushButton::clicked, this, [this, c] { GetBtnColor(c); });
+    for (ColourButton* c : Command9)
+        connect(c, &QPushButton::clicked, this, [this, c] { GetBtnColor(c); });
+}
+
+QString frmOption::GetPathString()
+{
+    return Qv3FolderDlg(this, QStringLiteral("フォルダーを選択してください"));
+}
+
+void frmOption::GetBtnColor(ColourButton* objBtn)
+{
+    if (!objBtn)
+        return;
+    quint32 colour = objBtn->colour();
+    if (Qv3ChooseColor(this, colour, customColors_) != 0)
+        objBtn->setColour(colour);
+}
+
+void frmOption::Command3_Click(int k)
+{
+    if (k < 0 || k >= int(Text2.size()))
+        return;
+    const QString folder = GetPathString();
+    if (!folder.isEmpty())
+        Text2[k]->setText(folder);
+}
+
+// A folder that cannot be shown is said so, rather than the click doing
+// nothing at all.
+void frmOption::Command10_Click(int k)
+{
+    if (k < 0 || k >= int(Text2.size()))
+        return;
+    QString what = Text2[k]->accessibleName();
+    if (what.endsWith(QStringLiteral("：")))
+        what.chop(1);
+    const QString path = Text2[k]->text();
+    if (path.trimmed().isEmpty()) {
+        showMessage(what + QStringLiteral("が指定されていません。"));
+        return;
+    }
+    const QFileInfo folder(path);
+    if (!folder.isDir()) {
+        showMessage(what + QStringLiteral("が見つかりません。\n\n") + path);
+        return;
+    }
+    if (!openFolder(QUrl::fromLocalFile(folder.absoluteFilePath())))
+        showMessage(what + QStringLiteral("を開けませんでした。\n\n") + path);
+}
+
+void frmOption::Command6_Click(int k)
+{
+    if (k < 0 || k >= int(txtSelectPanel.size()))
+        return;
+    const QString path =
+        Qv3FileDlg(this, 0, panelPictureFilter(), QString(), QStringLiteral("パネル画像の選択"));
+    if (!path.isEmpty())
+        txtSelectPanel[k]->setText(path);
+}
+
+void frmOption::cmdSelectSound_Click(int k)
+{
+    if (k < 0 || k >= int(txtSelectSound.size()) || !txtSelectSound[k])
+        return;
+    const QString path = Qv3FileDlg(this, 0, soundFileFilter(), QString(), QStringLiteral("サウンドの選択"));
+    if (!path.isEmpty())
+        txtSelectSound[k]->setText(path);
 }
 
 // Dependent controls follow their check box's state rather than flipping on

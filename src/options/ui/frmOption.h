@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -20,6 +21,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
+class QUrl;
 
 namespace velodna {
 
@@ -36,6 +38,24 @@ class frmOption : public QDialog {
     // Replaces every value and shows it; check boxes and option buttons
     // apply their enabling rules as if clicked.
     void setOptions(const OptionSet& o);
+
+    // Button handlers, k being the control's index. The pickers replace
+    // their field only when the dialog returns a choice.
+    void Command3_Click(int k);       // folder for Text2(k)
+    void Command10_Click(int k);      // open Text2(k) in the file manager
+    void Command6_Click(int k);       // panel picture for txtSelectPanel(k)
+    void cmdSelectSound_Click(int k); // sound for txtSelectSound(k)
+    // The folder dialog; an empty text when cancelled.
+    QString GetPathString();
+    // The colour dialog, starting at objBtn's colour and offering the
+    // custom colours; a choice becomes the button's colour.
+    void GetBtnColor(ColourButton* objBtn);
+
+    // Shows a folder in the desktop's file manager and says whether that
+    // worked. Tests replace it so that no file manager starts.
+    std::function<bool(const QUrl& folder)> openFolder;
+    // Message boxes go through this so tests can read them.
+    std::function<void(const QString& text)> showMessage;
 
     // Controls, named as the rest of the program knows them.
     std::array<PageButton*, 6> Option1{};
@@ -109,9 +129,8 @@ class frmOption : public QDialog {
     QWidget* createStopNamePage();
     QWidget* createSoundPage();
     QWidget* createTicketPage();
-    void loadLists();
-    void bindFields();
     void connectRules();
+    void connectHandlers();
     void applyEnablingRules();
     void showPreviewColours();
 

@@ -444,8 +444,10 @@ class Run:
                              what=f"button {caption!r}", **kw)
 
     def message_boxes(self):
+        # The console is a dialog window too; it is never a message box.
         return [c for c in self.bus.children(self.app)
                 if c is not None and c.getRole() in (self.a.ROLE_ALERT, self.a.ROLE_DIALOG)
+                and c.name != CONSOLE_TITLE
                 and self.a.STATE_SHOWING in c.getState().getStates()]
 
     def no_message_box(self, when):

@@ -29,7 +29,7 @@ TEST(Accessibility, PanelAndConsoleAreWindowsAndTheirControlsKeepTheirRoles)
             QAccessible::Role role;
             QString name;
         } cases[] = {
-            {app.console(), QAccessible::Window, QStringLiteral("集中操作盤")},
+            {app.console(), QAccessible::Dialog, QStringLiteral("集中操作盤")},
             {app.panel(), QAccessible::Window, app.panel()->windowTitle()},
             {app.console()->Command2[1], QAccessible::Button, QStringLiteral("データ送り")},
             {app.options(), QAccessible::Dialog, app.options()->windowTitle()},

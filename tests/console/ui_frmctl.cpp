@@ -485,10 +485,13 @@ TEST_F(Console, BacklightButtonsRunTheSwitchOncePerChange)
     EXPECT_FALSE(console->Option4[0]->isChecked());
     console->Option4[2]->click();
     EXPECT_EQ(runs, 2);
-    console->Option4[2]->click(); // already selected: no change, no run
-    EXPECT_EQ(runs, 2);
-    console->Option4[0]->setChecked(true);
+    console->Option4[2]->click(); // already lit: pressed again, so it runs again (a changed file reloads)
     EXPECT_EQ(runs, 3);
+    console->Option4[0]->setChecked(true);
+    EXPECT_EQ(runs, 4);
+    QCoreApplication::processEvents(); // a user's press comes on a later turn
+    console->Option4[0]->click();
+    EXPECT_EQ(runs, 5);
     EXPECT_EQ(console->backlightIndex(), 0);
 }
 

@@ -375,11 +375,25 @@ void frmCtl::ConnectWidgets()
     // The switches act on their state, whatever changed it: a click, a key,
     // a restore or an assistive technology's toggle.
     connect(Check1, &QPushButton::toggled, this, &frmCtl::Check1_Click);
-    for (int i = 0; i < 3; ++i)
+    // Pressing the backlight button already lit runs it again too (so a
+    // changed picture file can be reloaded); a press that lit it has already
+    // run it through the state change.
+    for (int i = 0; i < 3; ++i) {
         connect(Option4[i], &QPushButton::toggled, this, [this, i](bool on) {
-            if (on)
-                Option4_Click(i);
+            if (!on)
+                return;
+            // A click emits its state change and then itself in one go; a
+            // state change without a click forgets this at the next turn.
+            backlightToggled_ = i;
+            QTimer::singleShot(0, this, [this] { backlightToggled_ = -1; });
+            Option4_Click(i);
         });
+        connect(Option4[i], &QPushButton::clicked, this, [this, i] {
+            if (backlightToggled_ != i)
+                Option4_Click(i);
+            backlightToggled_ = -1;
+        });
+    }
     connect(Check4, &QPushButton::toggled, this, &frmCtl::Check4_Click);
     connect(Command4, &QPushButton::clicked, this, &frmCtl::Command4_Click);
     connect(Command8, &QPushButton::clicked, this, &frmCtl::Command8_Click);

@@ -165,6 +165,7 @@ private:
     FareTable table_;
     QImage preview_;
     std::array<QRegion*, 12> keyShapes_{};
+    int backlightToggled_ = -1; // the backlight button whose state change last ran its handler
 
     // ---- Settings file (block 7) ----
 public:

@@ -4,6 +4,7 @@
 #include "common/Clock.h"
 #include "common/FailureCode.h"
 #include "common/Units.h"
+#include "common/ui/TaskBar.h"
 #include "console/Backlight.h"
 #include "console/DisplayUpdate.h"
 #include "console/FareFile.h"
@@ -42,12 +43,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#if VELODNA_HAVE_XCB
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
-#endif
 
 namespace velodna {
 
@@ -807,44 +802,8 @@ void frmCtl::showEvent(QShowEvent* e)
     // Before the window is mapped, so the window manager reads it with the
     // window's first state.
     if (!e->spontaneous())
-        keepOutOfTaskBar();
+        velodna::keepOutOfTaskBar(this);
     QWidget::showEvent(e);
-}
-
-void frmCtl::keepOutOfTaskBar()
-{
-#if VELODNA_HAVE_XCB
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection())
-        return;
-    xcb_connection_t* c = x11->connection();
-    auto atom = [c](const char* name) -> xcb_atom_t {
-        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
-            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(r);
-        return a;
-    };
-    const xcb_atom_t state = atom("_NET_WM_STATE");
-    const xcb_atom_t skipTaskbar = atom("_NET_WM_STATE_SKIP_TASKBAR");
-    if (state == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE)
-        return;
-    const auto window = static_cast<xcb_window_t>(winId());
-    // Keep the states already set; the window system adds its own to them.
-    std::vector<xcb_atom_t> atoms;
-    xcb_get_property_reply_t* r =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr);
-    if (r && r->format == 32 && r->type == XCB_ATOM_ATOM) {
-        const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
-        atoms.assign(data, data + xcb_get_property_value_length(r) / 4);
-    }
-    std::free(r);
-    if (std::find(atoms.begin(), atoms.end(), skipTaskbar) == atoms.end())
-        atoms.push_back(skipTaskbar);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
-                        static_cast<uint32_t>(atoms.size()), atoms.data());
-    xcb_flush(c);
-#endif
 }
 
 void frmCtl::setTapeGroupEnabled(bool on) { grpZ_Tape->setEnabled(on); }

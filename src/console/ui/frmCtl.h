@@ -154,7 +154,6 @@ private:
     void clearPreview();
     // Binds the console's keys on a window (the console or the panel).
     void installKeys(QWidget* window);
-    void keepOutOfTaskBar();
     bool loadRoute(QString* failure);
 
     Form1* panel_;

@@ -4,6 +4,7 @@
 #include "common/Clock.h"
 #include "common/PanelCells.h"
 #include "common/Units.h"
+#include "common/ui/TaskBar.h"
 #include "options/OptionLists.h"
 #include "options/PickerFilters.h"
 #include "options/ui/ColourButton.h"
@@ -14,6 +15,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -801,6 +803,13 @@ void frmOption::setOptions(const OptionSet& o)
     normalizeOptionGroups(options_);
     binder_.push();
     applyEnablingRules();
+}
+
+void frmOption::showEvent(QShowEvent* e)
+{
+    if (!e->spontaneous())
+        keepOutOfTaskBar(this);
+    QDialog::showEvent(e);
 }
 
 void frmOption::closeEvent(QCloseEvent* e)

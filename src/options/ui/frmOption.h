@@ -121,6 +121,7 @@ class frmOption : public QDialog {
 
   protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
   private:
     QWidget* createFolderPage();

@@ -1,0 +1,13 @@
+#pragma once
+// The console and the options dialog are tool windows of the panel: the
+// desktop's task bar lists only the program, not each of them.
+class QWidget;
+
+namespace velodna {
+
+// Asks the window system to leave w out of the task bar. Call it before w is
+// first mapped (from its showEvent), so the window manager reads it with the
+// window's first state. Does nothing where the window system has no such hint.
+void keepOutOfTaskBar(QWidget* w);
+
+} // namespace velodna

@@ -9,8 +9,8 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include "common/Unprivileged.h"
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace velodna;
@@ -216,24 +216,7 @@ TEST(FareFileLoad, UnreadableFileIsAccessFailure)
         return r.outcome == LoadOutcome::OtherFailure && r.code == kPathFileAccessError &&
                loadOutcomeMessage(r) == failureDescription(kPathFileAccessError) && state.StopCount == 0;
     };
-    if (::geteuid() != 0) {
-        EXPECT_TRUE(load());
-        return;
-    }
-    // Permissions do not deny reading to root (as in CI), so the load runs in
-    // a child process that has given up root for the unprivileged "nobody".
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(2);
-        ::_exit(load() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not drop root, 1: wrong outcome";
+    velodna::testing::expectWithoutRoot(dir.path(), load);
 }
 
 TEST(FareFileLoad, EmptyFolderTextIsTheCurrentDirectory)

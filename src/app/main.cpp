@@ -1,4 +1,3 @@
-#include "app/Accessibility.h"
 #include "app/Application.h"
 #include "app/Translations.h"
 #include "common/AppInfo.h"
@@ -14,7 +13,6 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QString::fromLatin1(velodna::kAppTitle));
     // The console's close box is the only way out of the program.
     QApplication::setQuitOnLastWindowClosed(false);
-    velodna::installAccessibility();
 
     velodna::Application velodnaApp;
     velodnaApp.start();

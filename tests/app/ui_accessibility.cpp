@@ -1,5 +1,4 @@
 // What assistive tools are told about the program's windows.
-#include "app/Accessibility.h"
 #include "app/Application.h"
 #include "console/ui/frmCtl.h"
 #include "options/ui/frmOption.h"
@@ -14,9 +13,8 @@
 
 using namespace velodna;
 
-TEST(Accessibility, PanelAndConsoleAreWindowsAndTheirControlsKeepTheirRoles)
+TEST(Accessibility, PanelIsAWindowConsoleAndOptionsAreDialogsAndTheirControlsKeepTheirRoles)
 {
-    installAccessibility();
     QTemporaryDir dir;
     const IniEnvironment saved = iniEnvironment();
     iniEnvironment().exeFolder = dir.path();

@@ -5,6 +5,7 @@
 #include "common/FailureCode.h"
 #include "common/Units.h"
 #include "common/ui/TaskBar.h"
+#include "common/ui/WindowRoles.h"
 #include "console/Backlight.h"
 #include "console/DisplayUpdate.h"
 #include "console/FareFile.h"
@@ -19,8 +20,6 @@
 #include "sound/SoundPlayer.h"
 #include "stopname/ui/ChimeiCtl_B.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -103,14 +102,6 @@ QString joinedSelections(const QListWidget* const* lists, int count)
     return text;
 }
 
-// Screen readers meet the console as a dialog, as the window manager does.
-QAccessibleInterface* consoleAccessible(const QString& key, QObject* object)
-{
-    if (key == QLatin1String(frmCtl::staticMetaObject.className()) && object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);
-    return nullptr;
-}
-
 } // namespace
 
 void EntryPanel::mouseDoubleClickEvent(QMouseEvent* e)
@@ -140,11 +131,8 @@ frmCtl::frmCtl(Form1* panel, frmOption* options, SoundPlayer* sound, QWidget* pa
     onShutdown = [] { QApplication::quit(); };
     showOptionsModal = [this] { return options_ ? options_->exec() : 0; };
 
-    static const bool accessibleAsDialog = [] {
-        QAccessible::installFactory(consoleAccessible);
-        return true;
-    }();
-    Q_UNUSED(accessibleAsDialog);
+    // Screen readers meet the console as a dialog, as the window manager does.
+    installWindowRoles();
     CreateWidgets();
     ConnectWidgets();
     installKeys(this);

@@ -13,6 +13,7 @@
 #include "common/Clock.h"
 #include "common/PanelCells.h"
 #include "common/Units.h"
+#include "common/ui/WindowRoles.h"
 #include "panel/PanelFaces.h"
 #include "panel/PanelFields.h"
 #include "panel/TicketNumbers.h"
@@ -27,6 +28,7 @@ using namespace panel_layout;
 Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setWindowTitle(QString::fromLatin1(kAppTitle));
+    installWindowRoles();
     showCritical = [this](const QString& title, const QString& text) {
         QMessageBox::critical(this, title, text);
     };

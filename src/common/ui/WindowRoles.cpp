@@ -1,4 +1,4 @@
-#include "app/Accessibility.h"
+#include "common/ui/WindowRoles.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -18,14 +18,19 @@ QAccessibleInterface* windowFactory(const QString& key, QObject* object)
     const QMetaObject* meta = widget->metaObject();
     if (meta->superClass() != &QWidget::staticMetaObject || key != QLatin1String(meta->className()))
         return nullptr;
-    return new QAccessibleWidget(widget, QAccessible::Window);
+    return new QAccessibleWidget(widget, widget->windowType() == Qt::Dialog ? QAccessible::Dialog
+                                                                             : QAccessible::Window);
 }
 
 } // namespace
 
-void installAccessibility()
+void installWindowRoles()
 {
-    QAccessible::installFactory(windowFactory);
+    static const bool installed = [] {
+        QAccessible::installFactory(windowFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 } // namespace velodna

@@ -216,8 +216,8 @@ TEST_F(OptionHandlers, OpenFolderShowsAnExistingFolderAndSaysWhyNot)
     const Case cases[] = {
         {0, dir.path(), true, dir.path(), {}},
         {1, dir.path() + QStringLiteral("/."), true, dir.path(), {}},
-        {0, {}, true, {}, fare + QStringLiteral("が指定されていません。")},
-        {1, QStringLiteral("  "), true, {}, tape + QStringLiteral("が指定されていません。")},
+        {0, {}, true, QDir::currentPath(), {}},
+        {1, QStringLiteral("  "), true, {}, tape + QStringLiteral("が見つかりません。\n\n  ")},
         {0, missing, true, {}, fare + QStringLiteral("が見つかりません。\n\n") + missing},
         {1, file, true, {}, tape + QStringLiteral("が見つかりません。\n\n") + file},
         {0, dir.path(), false, dir.path(), fare + QStringLiteral("を開けませんでした。\n\n") + dir.path()},

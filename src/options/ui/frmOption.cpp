@@ -18,6 +18,7 @@
 #include <QShowEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -733,11 +734,8 @@ void frmOption::Command10_Click(int k)
     QString what = Text2[k]->accessibleName();
     if (what.endsWith(QStringLiteral("：")))
         what.chop(1);
-    const QString path = Text2[k]->text();
-    if (path.trimmed().isEmpty()) {
-        showMessage(what + QStringLiteral("が指定されていません。"));
-        return;
-    }
+    // An empty folder is the current folder, where routes are then read from.
+    const QString path = Text2[k]->text().isEmpty() ? QDir::currentPath() : Text2[k]->text();
     const QFileInfo folder(path);
     if (!folder.isDir()) {
         showMessage(what + QStringLiteral("が見つかりません。\n\n") + path);

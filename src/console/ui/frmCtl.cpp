@@ -3,6 +3,7 @@
 #include "common/AppInfo.h"
 #include "common/Clock.h"
 #include "common/FailureCode.h"
+#include "common/PanelCells.h"
 #include "common/Units.h"
 #include "common/ui/TaskBar.h"
 #include "common/ui/WindowRoles.h"
@@ -471,14 +472,14 @@ void frmCtl::Command1_Click(int i)
 
     if (panel_) {
         panel_->ChimeiCtl()->SetChimei(QStringLiteral("系統選別中"));
-        for (int c = 1; c <= 70; ++c)
+        for (int c = 1; c <= kFareCellCount; ++c)
             panel_->Degit(c)->ResetDegit(true);
     }
     // The lamp test is painted, then held while input waits in the queue.
     QCoreApplication::processEvents();
     clock().waitExcludingInput(3000);
     if (panel_) {
-        for (int c = 1; c <= 70; ++c)
+        for (int c = 1; c <= kFareCellCount; ++c)
             panel_->Degit(c)->setValue(QVariant::fromValue<qint16>(0));
     }
     Command2[0]->setEnabled(true);
@@ -546,7 +547,7 @@ void frmCtl::Check1_Click()
     if (on) {
         if (panel_) {
             panel_->ChimeiCtl()->SetChimei(QString());
-            for (int c = 1; c <= 70; ++c)
+            for (int c = 1; c <= kFareCellCount; ++c)
                 panel_->Degit(c)->ResetDegit(false);
             panel_->Timer1()->stop();
             panel_->TimeDegit(0)->setValue(QString());

@@ -48,7 +48,7 @@ void Form1::createControls()
     degit_[0] = new Z_Degit(this);
     degit_[0]->move(twipsToPx(2100), twipsToPx(30));
     degit_[0]->hide();
-    for (int i = 1; i <= 70; ++i) {
+    for (int i = 1; i <= kFareCellCount; ++i) {
         auto* cell = new Z_Degit(this);
         cell->setObjectName(QStringLiteral("Degit%1").arg(i));
         cell->move(cellPos(i));
@@ -77,7 +77,7 @@ void Form1::createControls()
     const QFont labelFont = designFont(QString::fromUtf16(kFaceNumberPlate), 9.75);
     QPalette labelPalette;
     labelPalette.setColor(QPalette::WindowText, Qt::white);
-    for (int i = 1; i <= 70; ++i) {
+    for (int i = 1; i <= kFareCellCount; ++i) {
         auto* label = new QLabel(QString::number(i), this);
         label->setObjectName(QStringLiteral("lblSeiriNum%1").arg(i));
         label->setGeometry(QRect(labelPos(i), QSize(twipsToPx(kLabelWidth), twipsToPx(kLabelHeight))));
@@ -90,7 +90,7 @@ void Form1::createControls()
     }
     // Labels stand just above their cells and may overlap them by a pixel or
     // two; the cell's digits stay on top.
-    for (int i = 1; i <= 70; ++i)
+    for (int i = 1; i <= kFareCellCount; ++i)
         degit_[size_t(i)]->raise();
 
     chimei_ = new ChimeiCtl_B(this);
@@ -111,14 +111,14 @@ void Form1::createControls()
 
 void Form1::connectControls()
 {
-    for (int i = 1; i <= 70; ++i)
+    for (int i = 1; i <= kFareCellCount; ++i)
         connect(degit_[size_t(i)], &Z_Degit::DblClick, this, [this, i] { Degit_DblClick(i); });
     connect(timer1_, &QTimer::timeout, this, &Form1::Timer1_Timer);
 }
 
 Z_Degit* Form1::Degit(int i) const
 {
-    return i >= 0 && i <= 70 ? degit_[size_t(i)] : nullptr;
+    return i >= 0 && i <= kFareCellCount ? degit_[size_t(i)] : nullptr;
 }
 
 Z_Degit* Form1::TimeDegit(int i) const
@@ -128,7 +128,7 @@ Z_Degit* Form1::TimeDegit(int i) const
 
 QLabel* Form1::lblSeiriNum(int i) const
 {
-    return i >= 0 && i <= 70 ? lblSeiriNum_[size_t(i)] : nullptr;
+    return i >= 0 && i <= kFareCellCount ? lblSeiriNum_[size_t(i)] : nullptr;
 }
 
 QImage& Form1::imgRes(int i)
@@ -222,7 +222,7 @@ void Form1::Form_Load()
 
 void Form1::ResetAllDegit()
 {
-    for (int i = 1; i <= 70; ++i) {
+    for (int i = 1; i <= kFareCellCount; ++i) {
         degit_[size_t(i)]->setDegitStyle(1);
         degit_[size_t(i)]->ResetDegit(false);
     }
@@ -263,7 +263,7 @@ void Form1::copySettingsToAll(Z_Degit* from)
     const qint16 zeroMode = from->ZeroMode();
     const qint16 shift = from->Shift();
     const qint16 fillZero = from->FillZero();
-    for (int i = 1; i <= 70; ++i) {
+    for (int i = 1; i <= kFareCellCount; ++i) {
         Z_Degit* cell = degit_[size_t(i)];
         const QVariant value = cell->Value();
         cell->setShift(shift);

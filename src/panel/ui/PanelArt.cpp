@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "common/PanelCells.h"
 #include "common/Units.h"
 #include "panel/PanelFaces.h"
 
@@ -166,7 +167,7 @@ QImage builtInPanelPicture()
     // over a digit window.
     well(p, QRectF(gridLeft + 0.5, gridTop + 0.5, gridRight - gridLeft, gridBottom - gridTop), 3);
     const int cellW = twipsToPx(kCellWidth), cellH = twipsToPx(kCellHeight);
-    for (int i = 1; i <= 70; ++i) {
+    for (int i = 1; i <= kFareCellCount; ++i) {
         const QPoint cell = cellPos(i), label = labelPos(i);
         const int left = std::min(cell.x(), label.x()) - 3;
         const QRectF frame(left + 0.5, label.y() - 0.5, cellW + 5, cell.y() + cellH + 1 - label.y());

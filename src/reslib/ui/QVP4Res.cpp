@@ -15,6 +15,7 @@
 
 #include "common/Clock.h"
 #include "common/Colour.h"
+#include "reslib/TicketPlugin.h"
 
 namespace velodna {
 
@@ -158,21 +159,33 @@ qint32 Qv3ChooseColor(QWidget* owner, quint32& colour, CustomColorTable& customC
 
 qint32 QV4_GetPlgInfo(const QString& path, PlgInfoRecord& plgInfo)
 {
-    Q_UNUSED(path);
-    Q_UNUSED(plgInfo);
-    return 0;
+    const TicketPluginRead read = readTicketPluginFile(path);
+    const auto* plugin = std::get_if<TicketPlugin>(&read);
+    if (!plugin)
+        return 0;
+    const PlgInfoFields fields = plgInfoFields(plugin->info);
+    // The first field belongs to the caller and is left as it was handed in.
+    for (std::size_t k = 1; k < fields.size(); ++k)
+        plgInfo[k] = fields[k];
+    return 1;
 }
 
 void QV4_SetPlgComment(const QString& path, QPlainTextEdit* box)
 {
-    Q_UNUSED(path);
-    Q_UNUSED(box);
+    if (!box)
+        return;
+    const TicketPluginRead read = readTicketPluginFile(path);
+    if (const auto* plugin = std::get_if<TicketPlugin>(&read))
+        box->setPlainText(plugin->remarks);
 }
 
 void QV4_SetCorpAddList(const QString& path, QComboBox* box)
 {
-    Q_UNUSED(path);
-    Q_UNUSED(box);
+    if (!box)
+        return;
+    const TicketPluginRead read = readTicketPluginFile(path);
+    if (const auto* plugin = std::get_if<TicketPlugin>(&read))
+        box->addItems(plugin->companies);
 }
 
 void QV4_DrawSeiriken(const QString& path, QPaintDevice* dc, const QByteArray& stopNameCp932,

@@ -15,7 +15,9 @@
 
 #include "common/Clock.h"
 #include "common/Colour.h"
+#include "reslib/Cp932.h"
 #include "reslib/TicketPlugin.h"
+#include "reslib/TicketPluginCache.h"
 
 namespace velodna {
 
@@ -192,15 +194,23 @@ void QV4_DrawSeiriken(const QString& path, QPaintDevice* dc, const QByteArray& s
                       const QByteArray& dateCp932, const QByteArray& timeCp932, qint32 route, qint16 ticketNo,
                       qint16 row, qint32 corpIndex)
 {
-    Q_UNUSED(path);
-    Q_UNUSED(dc);
-    Q_UNUSED(stopNameCp932);
-    Q_UNUSED(dateCp932);
-    Q_UNUSED(timeCp932);
-    Q_UNUSED(route);
-    Q_UNUSED(ticketNo);
-    Q_UNUSED(row);
-    Q_UNUSED(corpIndex);
+    // The console draws at every stop: the parsed plug-in is kept until its
+    // file changes, and a file removed since it was chosen draws nothing.
+    static TicketPluginCache cache;
+    if (!dc)
+        return;
+    const TicketPlugin* plugin = cache.get(path);
+    if (!plugin)
+        return;
+    TicketFields fields;
+    fields.stopName = fromCp932(stopNameCp932);
+    fields.date = fromCp932(dateCp932);
+    fields.time = fromCp932(timeCp932);
+    fields.route = route;
+    fields.ticketNo = ticketNo;
+    fields.row = row;
+    fields.companyIndex = corpIndex;
+    drawTicket(*plugin, fields, dc);
 }
 
 } // namespace velodna

@@ -67,6 +67,9 @@ qint32 QV4_GetPlgInfo(const QString& path, PlgInfoRecord& plgInfo);
 void QV4_SetPlgComment(const QString& path, QPlainTextEdit* box);
 // Appends the plug-in's company names; the caller clears the box first.
 void QV4_SetCorpAddList(const QString& path, QComboBox* box);
+// Draws one ticket into dc. The exception to reading afresh: the console
+// calls this at every stop, so the parsed plug-in is kept until the file's
+// size or modification time changes.
 void QV4_DrawSeiriken(const QString& path, QPaintDevice* dc, const QByteArray& stopNameCp932,
                       const QByteArray& dateCp932, const QByteArray& timeCp932, qint32 route, qint16 ticketNo,
                       qint16 row, qint32 corpIndex);

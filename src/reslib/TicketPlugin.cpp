@@ -522,7 +522,7 @@ class Reader {
             el.kind = TicketElementKind::Barcode;
             if (auto e = a.positional(4, QStringLiteral("X Y W H")))
                 return e;
-            if (auto e = a.named({QStringLiteral("direction")}))
+            if (auto e = a.named({QStringLiteral("direction"), QStringLiteral("colour")}))
                 return e;
             if (auto e = box(a, el, kw))
                 return e;

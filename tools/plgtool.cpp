@@ -7,7 +7,8 @@
 //                  [--route N] [--ticket N] [--row N] [--company I]
 //
 // check prints "ok", or "FILE:LINE: FIELD: message" for the first fault
-// (LINE 0 is the file as a whole). info prints the property lines the options
+// (LINE 0 is the file as a whole; without FIELD when the line as a whole is
+// wrong). info prints the property lines the options
 // dialog lists, one a line. render draws the ticket at the plug-in's size.
 //
 // Exit codes: 0 done, 1 the file is not a valid plug-in, 2 usage, 3 the
@@ -42,7 +43,8 @@ const char kUsageText[] = "usage: plgtool check FILE\n"
 const char kCheckHelp[] = "usage: plgtool check FILE\n"
                           "Reads FILE as a ticket plug-in. Prints \"ok\" and exits 0 when it is valid;\n"
                           "otherwise prints \"FILE:LINE: FIELD: message\" for the first fault and exits 1.\n"
-                          "LINE 0 stands for the file as a whole.";
+                          "LINE 0 stands for the file as a whole; FIELD is left out when the line as a\n"
+                          "whole is wrong.";
 
 const char kInfoHelp[] = "usage: plgtool info FILE\n"
                          "Prints the plug-in's property lines as the options dialog lists them: six\n"
@@ -79,7 +81,10 @@ const TicketPlugin* load(const QString& path, TicketPluginRead& read)
     if (const auto* plugin = std::get_if<TicketPlugin>(&read))
         return plugin;
     const auto& e = std::get<TicketPluginError>(read);
-    say(stdout, QStringLiteral("%1:%2: %3: %4").arg(path).arg(e.line).arg(e.field, e.message));
+    if (e.field.isEmpty())
+        say(stdout, QStringLiteral("%1:%2: %3").arg(path).arg(e.line).arg(e.message));
+    else
+        say(stdout, QStringLiteral("%1:%2: %3: %4").arg(path).arg(e.line).arg(e.field, e.message));
     return nullptr;
 }
 

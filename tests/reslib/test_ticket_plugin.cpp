@@ -81,9 +81,9 @@ const ReadCase kReadCases[] = {
     {"hundred_thousand_elements", repeated("line 0 0 1 1", 100000), 0, ""},
 };
 
-class TicketPluginRead : public ::testing::TestWithParam<ReadCase> {};
+class TicketPluginReadTable : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(TicketPluginRead, AcceptsOrNamesTheLineAndField)
+TEST_P(TicketPluginReadTable, AcceptsOrNamesTheLineAndField)
 {
     const ReadCase& c = GetParam();
     const velodna::TicketPluginRead r = parseTicketPlugin(c.text);
@@ -99,7 +99,7 @@ TEST_P(TicketPluginRead, AcceptsOrNamesTheLineAndField)
     EXPECT_FALSE(e->message.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TicketPluginRead, ::testing::ValuesIn(kReadCases),
+INSTANTIATE_TEST_SUITE_P(Cases, TicketPluginReadTable, ::testing::ValuesIn(kReadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TicketPluginReader, ReadsTheValuesOfEveryLine)

@@ -279,7 +279,7 @@ class Reader {
             firstLine_.insert(kw, lineNo);
         }
         if (kw == u"size")
-            return size(lineNo, args);
+            return size(args);
         if (kw == u"prints")
             return prints(args);
         if (kw == u"barcodes")
@@ -318,7 +318,7 @@ class Reader {
     TicketPlugin take() { return std::move(p_); }
 
   private:
-    std::optional<TicketPluginError> size(int, LineArgs& a)
+    std::optional<TicketPluginError> size(LineArgs& a)
     {
         if (auto e = a.positional(2, QStringLiteral("width and height")))
             return e;

@@ -172,7 +172,8 @@ TEST(TicketPluginReader, FileErrorsAreOfTheWholeFile)
     f.write(kMinimal);
     f.write(QByteArray(kTicketPluginMaxBytes, '#'));
     f.close();
-    for (const QString& path : {dir.path(), dir.filePath("missing.4SP"), big, QString()}) {
+    // A device that never ends is not a file and is not read.
+    for (const QString& path : {dir.path(), dir.filePath("missing.4SP"), big, QStringLiteral("/dev/zero"), QString()}) {
         const velodna::TicketPluginRead r = readTicketPluginFile(path);
         const auto* e = std::get_if<TicketPluginError>(&r);
         ASSERT_NE(e, nullptr) << path.toStdString();

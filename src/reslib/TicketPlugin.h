@@ -53,6 +53,10 @@ struct TicketPluginInfo {
 using PlgInfoFields = std::array<qint32, 14>;
 PlgInfoFields plgInfoFields(const TicketPluginInfo& info);
 
+// The property lines the options dialog lists for a record: six lines, or ten
+// when the plug-in prints barcodes.
+QStringList plgInfoLines(const PlgInfoFields& fields);
+
 enum class TicketElementKind { Text, Line, Frame, Barcode };
 
 // One element of a ticket's layout, in ticket pixels from the top-left corner.

@@ -2,6 +2,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
@@ -178,21 +179,62 @@ TEST(FileDialogs, ReturnTheChoiceOrEmptyOnCancel)
     EXPECT_TRUE(Qv3FolderDlg(nullptr, "x").isEmpty());
 }
 
-TEST(PluginBridge, EveryFileIsNotAPluginAndNothingIsTouched)
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+TEST(PluginBridge, AValidPluginFillsTheRecordRemarksAndCompanies)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("ticket.4SP");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(256, '\x7f'));
-    f.close();
+    const QString path = writeFile(dir, "ticket.4SP",
+                                   "VELODNA-4SP 1\n"
+                                   "size 250 120\n"
+                                   "prints date=1 time=0 route=1 stop=0 barcode=1\n"
+                                   "barcodes count=2 highest-route=300 method=2 stops=3-45\n"
+                                   "companies switch=1\n"
+                                   "remark \"一行目\"\n"
+                                   "remark \"<b>二行目</b>\"\n"
+                                   "company \"東交通\"\n"
+                                   "company \"西交通\"\n");
+    ASSERT_FALSE(path.isEmpty());
 
-    for (const QString& p : {path, dir.filePath("missing.4SP"), QString()}) {
+    PlgInfoRecord info{};
+    info.fill(7);
+    EXPECT_EQ(QV4_GetPlgInfo(path, info), 1);
+    EXPECT_EQ(info, (PlgInfoRecord{7, 250, 120, 1, 0, 1, 0, 1, 2, 300, 2, 3, 45, 1}));
+
+    QPlainTextEdit box;
+    box.setPlainText("old");
+    QV4_SetPlgComment(path, &box);
+    EXPECT_EQ(box.toPlainText(), "一行目\n<b>二行目</b>"); // plain text, markup kept as typed
+
+    QComboBox combo;
+    combo.addItem("already there");
+    QV4_SetCorpAddList(path, &combo);
+    ASSERT_EQ(combo.count(), 3);
+    EXPECT_EQ(combo.itemText(1), "東交通");
+    EXPECT_EQ(combo.itemText(2), "西交通");
+}
+
+TEST(PluginBridge, ANonPluginFillsNothingAndDrawsNothing)
+{
+    QTemporaryDir dir;
+    const QString binary = writeFile(dir, "binary.4SP", QByteArray(256, '\x7f'));
+    const QString halfValid = writeFile(dir, "half.4SP", "VELODNA-4SP 1\nsize 220 93\nremark \"r\"\ncompany \"c\"\n");
+    ASSERT_FALSE(binary.isEmpty());
+    ASSERT_FALSE(halfValid.isEmpty());
+
+    for (const QString& p : {binary, halfValid, dir.filePath("missing.4SP"), dir.path(), QString()}) {
         PlgInfoRecord info{};
         info.fill(3);
+        const PlgInfoRecord untouched = info;
         EXPECT_EQ(QV4_GetPlgInfo(p, info), 0);
-        EXPECT_EQ(info[0], 3);
-        EXPECT_EQ(info[13], 3);
+        EXPECT_EQ(info, untouched) << p.toStdString();
 
         QPlainTextEdit box;
         box.setPlainText("keep");

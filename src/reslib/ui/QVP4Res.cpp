@@ -15,6 +15,9 @@
 
 #include "common/Clock.h"
 #include "common/Colour.h"
+#include "reslib/Cp932.h"
+#include "reslib/TicketPlugin.h"
+#include "reslib/TicketPluginCache.h"
 
 namespace velodna {
 
@@ -158,36 +161,56 @@ qint32 Qv3ChooseColor(QWidget* owner, quint32& colour, CustomColorTable& customC
 
 qint32 QV4_GetPlgInfo(const QString& path, PlgInfoRecord& plgInfo)
 {
-    Q_UNUSED(path);
-    Q_UNUSED(plgInfo);
-    return 0;
+    const TicketPluginRead read = readTicketPluginFile(path);
+    const auto* plugin = std::get_if<TicketPlugin>(&read);
+    if (!plugin)
+        return 0;
+    const PlgInfoFields fields = plgInfoFields(plugin->info);
+    // The first field belongs to the caller and is left as it was handed in.
+    for (std::size_t k = 1; k < fields.size(); ++k)
+        plgInfo[k] = fields[k];
+    return 1;
 }
 
 void QV4_SetPlgComment(const QString& path, QPlainTextEdit* box)
 {
-    Q_UNUSED(path);
-    Q_UNUSED(box);
+    if (!box)
+        return;
+    const TicketPluginRead read = readTicketPluginFile(path);
+    if (const auto* plugin = std::get_if<TicketPlugin>(&read))
+        box->setPlainText(plugin->remarks);
 }
 
 void QV4_SetCorpAddList(const QString& path, QComboBox* box)
 {
-    Q_UNUSED(path);
-    Q_UNUSED(box);
+    if (!box)
+        return;
+    const TicketPluginRead read = readTicketPluginFile(path);
+    if (const auto* plugin = std::get_if<TicketPlugin>(&read))
+        box->addItems(plugin->companies);
 }
 
 void QV4_DrawSeiriken(const QString& path, QPaintDevice* dc, const QByteArray& stopNameCp932,
                       const QByteArray& dateCp932, const QByteArray& timeCp932, qint32 route, qint16 ticketNo,
                       qint16 row, qint32 corpIndex)
 {
-    Q_UNUSED(path);
-    Q_UNUSED(dc);
-    Q_UNUSED(stopNameCp932);
-    Q_UNUSED(dateCp932);
-    Q_UNUSED(timeCp932);
-    Q_UNUSED(route);
-    Q_UNUSED(ticketNo);
-    Q_UNUSED(row);
-    Q_UNUSED(corpIndex);
+    // The console draws at every stop: the parsed plug-in is kept until its
+    // file changes, and a file removed since it was chosen draws nothing.
+    static TicketPluginCache cache;
+    if (!dc)
+        return;
+    const TicketPlugin* plugin = cache.get(path);
+    if (!plugin)
+        return;
+    TicketFields fields;
+    fields.stopName = fromCp932(stopNameCp932);
+    fields.date = fromCp932(dateCp932);
+    fields.time = fromCp932(timeCp932);
+    fields.route = route;
+    fields.ticketNo = ticketNo;
+    fields.row = row;
+    fields.companyIndex = corpIndex;
+    drawTicket(*plugin, fields, dc);
 }
 
 } // namespace velodna

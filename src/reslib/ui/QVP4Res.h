@@ -55,13 +55,21 @@ using CustomColorTable = std::array<quint32, 17>;
 qint32 Qv3ChooseColor(QWidget* owner, quint32& colour, CustomColorTable& customColors);
 
 // Ticket plug-in bridge. A plug-in is a data file describing a ticket, never
-// code: no library is ever loaded from a path handed in here. Until the
-// plug-in format is defined every file answers "not a plug-in": results are
-// 0 and nothing is filled or drawn.
+// code: no library is ever loaded from a path handed in here (the format is
+// docs/ticket-plugins.md). Each operation reads the file afresh; a path that
+// is not a valid plug-in (missing, a directory, refused by the reader) gives
+// 0 and fills or draws nothing.
 using PlgInfoRecord = std::array<qint32, 14>;
+// Fills fields 1..13 of the information record and returns 1; field 0 is not
+// touched.
 qint32 QV4_GetPlgInfo(const QString& path, PlgInfoRecord& plgInfo);
+// Replaces the box's text with the plug-in's remarks, as plain text.
 void QV4_SetPlgComment(const QString& path, QPlainTextEdit* box);
+// Appends the plug-in's company names; the caller clears the box first.
 void QV4_SetCorpAddList(const QString& path, QComboBox* box);
+// Draws one ticket into dc. The exception to reading afresh: the console
+// calls this at every stop, so the parsed plug-in is kept until the file's
+// size or modification time changes.
 void QV4_DrawSeiriken(const QString& path, QPaintDevice* dc, const QByteArray& stopNameCp932,
                       const QByteArray& dateCp932, const QByteArray& timeCp932, qint32 route, qint16 ticketNo,
                       qint16 row, qint32 corpIndex);

@@ -10,6 +10,7 @@
 #include "options/ui/ColourButton.h"
 #include "options/ui/WrapButtons.h"
 #include "panel/ui/Z_Degit.h"
+#include "reslib/TicketPlugin.h"
 #include "reslib/ui/QVP4Res.h"
 
 #include <QButtonGroup>
@@ -140,26 +141,6 @@ QButtonGroup* group(QObject* owner, std::initializer_list<QAbstractButton*> memb
     for (QAbstractButton* b : members)
         g->addButton(b);
     return g;
-}
-
-// The ticket page's property lines for a plug-in information record.
-QStringList plgInfoLines(const PlgInfoRecord& f)
-{
-    auto verdict = [](bool yes) { return yes ? QStringLiteral("---> 可能") : QStringLiteral("---> 不可"); };
-    QStringList lines;
-    lines << QStringLiteral("日付の印字 ") + verdict(f[3] == 1) << QStringLiteral("時刻の印字 ") + verdict(f[4] == 1)
-          << QStringLiteral("系統番号の印字 ") + verdict(f[5] == 1) << QStringLiteral("停名の印字 ") + verdict(f[6] == 1)
-          << QStringLiteral("バーコード印字 ") + verdict(f[7] == 1);
-    if (f[7] == 1) {
-        lines << QStringLiteral("バーコード本数 ---> ") + QString::number(f[8])
-              << QStringLiteral("バーコード系統方式 ") +
-                     (f[10] == 1 ? QStringLiteral("---> 連番式") : QStringLiteral("---> 系統番号＋往復フラグ"))
-              << QStringLiteral("設定可能な系統範囲 ---> 1 ～ ") + QString::number(f[9])
-              << QStringLiteral("停留所認識範囲 ---> ") + QString::number(f[11]) + QStringLiteral(" ～ ") +
-                     QString::number(f[12]);
-    }
-    lines << QStringLiteral("社名切り替え:") + verdict(f[13] > 0);
-    return lines;
 }
 
 template <typename Layout> Layout* tight(Layout* l, int margin = 6, int spacing = 4)

@@ -50,17 +50,16 @@ const char kInfoHelp[] = "usage: plgtool info FILE\n"
                          "Prints the plug-in's property lines as the options dialog lists them: six\n"
                          "lines, or ten when it prints barcodes. Exits 1 when FILE is not a valid plug-in.";
 
-const char kRenderHelp[] =
-    "usage: plgtool render FILE OUT.png [options]\n"
-    "Draws one ticket at the plug-in's preview size and writes it as PNG.\n"
-    "  --stop NAME    stop name (default empty)\n"
-    "  --date D       date text (default today, yyyy/mm/dd)\n"
-    "  --time T       time text (default now, hh:mm:ss)\n"
-    "  --route N      route number (default 0)\n"
-    "  --ticket N     ticket number (default 1)\n"
-    "  --row N        1-based row of the fare table (default 1)\n"
-    "  --company I    index into the plug-in's companies, -1 for none (default -1)\n"
-    "Exits 1 when FILE is not a valid plug-in, 3 when OUT.png cannot be written.";
+const char kRenderHelp[] = "usage: plgtool render FILE OUT.png [options]\n"
+                           "Draws one ticket at the plug-in's preview size and writes it as PNG.\n"
+                           "  --stop NAME    stop name (default empty)\n"
+                           "  --date D       date text (default today, yyyy/mm/dd)\n"
+                           "  --time T       time text (default now, hh:mm:ss)\n"
+                           "  --route N      route number (default 0)\n"
+                           "  --ticket N     ticket number (default 1)\n"
+                           "  --row N        1-based row of the fare table (default 1)\n"
+                           "  --company I    index into the plug-in's companies, -1 for none (default -1)\n"
+                           "Exits 1 when FILE is not a valid plug-in, 3 when OUT.png cannot be written.";
 
 int usage(const char* text = kUsageText)
 {

@@ -42,12 +42,15 @@ struct Token {
     bool quoted = false;
 };
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
 
 // Reads the quoted text starting at line[i] == '"'; leaves i after the
 // closing quote.
-std::optional<TicketPluginError> readQuoted(const QString& line, qsizetype& i, int lineNo, const QString& field,
-                                            QString& out)
+std::optional<TicketPluginError> readQuoted(const QString& line, qsizetype& i, int lineNo,
+                                            const QString& field, QString& out)
 {
     ++i;
     while (i < line.size()) {
@@ -67,7 +70,8 @@ std::optional<TicketPluginError> readQuoted(const QString& line, qsizetype& i, i
             else if (e == u'n')
                 out += u'\n';
             else
-                return fail(lineNo, field, QStringLiteral("unknown escape \\%1 (use \\\", \\\\ or \\n)").arg(e));
+                return fail(lineNo, field,
+                            QStringLiteral("unknown escape \\%1 (use \\\", \\\\ or \\n)").arg(e));
             i += 2;
             continue;
         }
@@ -124,8 +128,8 @@ std::optional<TicketPluginError> tokenize(const QString& line, int lineNo, QList
 
 // Decimal integers only: an optional minus and at most nine digits, nothing
 // else, within [lo, hi].
-std::optional<TicketPluginError> parseInt(const QString& text, int lo, int hi, int lineNo, const QString& field,
-                                          int& out)
+std::optional<TicketPluginError> parseInt(const QString& text, int lo, int hi, int lineNo,
+                                          const QString& field, int& out)
 {
     const qsizetype digitsFrom = text.startsWith(u'-') ? 1 : 0;
     const qsizetype digits = text.size() - digitsFrom;
@@ -141,7 +145,8 @@ std::optional<TicketPluginError> parseInt(const QString& text, int lo, int hi, i
     return std::nullopt;
 }
 
-std::optional<TicketPluginError> parseColour(const QString& text, int lineNo, const QString& field, QColor& out)
+std::optional<TicketPluginError> parseColour(const QString& text, int lineNo, const QString& field,
+                                             QColor& out)
 {
     bool ok = text.size() == 7 && text[0] == u'#';
     for (qsizetype k = 1; ok && k < text.size(); ++k)
@@ -158,9 +163,9 @@ std::optional<TicketPluginError> parseColour(const QString& text, int lineNo, co
 // file. Braces that do not enclose a word are taken literally.
 std::optional<TicketPluginError> checkPlaceholders(const QString& text, int lineNo, const QString& field)
 {
-    static const QStringList known = {QStringLiteral("stop"),  QStringLiteral("date"),   QStringLiteral("time"),
-                                      QStringLiteral("route"), QStringLiteral("ticket"), QStringLiteral("row"),
-                                      QStringLiteral("company")};
+    static const QStringList known = {
+        QStringLiteral("stop"),   QStringLiteral("date"), QStringLiteral("time"),   QStringLiteral("route"),
+        QStringLiteral("ticket"), QStringLiteral("row"),  QStringLiteral("company")};
     qsizetype from = 0;
     while ((from = text.indexOf(u'{', from)) >= 0) {
         const qsizetype close = text.indexOf(u'}', from + 1);
@@ -169,7 +174,8 @@ std::optional<TicketPluginError> checkPlaceholders(const QString& text, int line
         const QString word = text.mid(from + 1, close - from - 1);
         bool isWord = !word.isEmpty();
         for (QChar c : word)
-            isWord = isWord && ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'-' || c == u'_');
+            isWord =
+                isWord && ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'-' || c == u'_');
         if (isWord && !known.contains(word))
             return fail(lineNo, field, QStringLiteral("unknown placeholder {%1}").arg(word));
         from = isWord ? close + 1 : from + 1;
@@ -279,7 +285,7 @@ class Reader {
             firstLine_.insert(kw, lineNo);
         }
         if (kw == u"size")
-            return size(lineNo, args);
+            return size(args);
         if (kw == u"prints")
             return prints(args);
         if (kw == u"barcodes")
@@ -294,7 +300,8 @@ class Reader {
             return company(lineNo, args);
         if (kw == u"text" || kw == u"line" || kw == u"frame" || kw == u"barcode") {
             if (int(p_.elements.size()) >= kTicketPluginMaxElements)
-                return fail(lineNo, kw, QStringLiteral("more than %1 layout elements").arg(kTicketPluginMaxElements));
+                return fail(lineNo, kw,
+                            QStringLiteral("more than %1 layout elements").arg(kTicketPluginMaxElements));
             return element(lineNo, kw, args);
         }
         return fail(lineNo, kw, QStringLiteral("unknown keyword"));
@@ -304,7 +311,8 @@ class Reader {
     {
         for (const char* kw : {"size", "prints", "barcodes", "companies"})
             if (!firstLine_.contains(QLatin1String(kw)))
-                return fail(0, QLatin1String(kw), QStringLiteral("missing (every information line must be given once)"));
+                return fail(0, QLatin1String(kw),
+                            QStringLiteral("missing (every information line must be given once)"));
         if (p_.info.companySwitching > 0 && p_.companies.isEmpty())
             return fail(firstLine_.value(QStringLiteral("companies")), QStringLiteral("switch"),
                         QStringLiteral("company switching is on but no company line is given"));
@@ -318,7 +326,7 @@ class Reader {
     TicketPlugin take() { return std::move(p_); }
 
   private:
-    std::optional<TicketPluginError> size(int, LineArgs& a)
+    std::optional<TicketPluginError> size(LineArgs& a)
     {
         if (auto e = a.positional(2, QStringLiteral("width and height")))
             return e;
@@ -333,8 +341,8 @@ class Reader {
     {
         const QStringList names = {QStringLiteral("date"), QStringLiteral("time"), QStringLiteral("route"),
                                    QStringLiteral("stop"), QStringLiteral("barcode")};
-        qint32* fields[] = {&p_.info.printsDate, &p_.info.printsTime, &p_.info.printsRoute, &p_.info.printsStopName,
-                            &p_.info.printsBarcode};
+        qint32* fields[] = {&p_.info.printsDate, &p_.info.printsTime, &p_.info.printsRoute,
+                            &p_.info.printsStopName, &p_.info.printsBarcode};
         if (auto e = a.positional(0, QStringLiteral("only named values")))
             return e;
         if (auto e = a.named(names))
@@ -352,8 +360,8 @@ class Reader {
     {
         if (auto e = a.positional(0, QStringLiteral("only named values")))
             return e;
-        const QStringList names = {QStringLiteral("count"), QStringLiteral("highest-route"), QStringLiteral("method"),
-                                   QStringLiteral("stops")};
+        const QStringList names = {QStringLiteral("count"), QStringLiteral("highest-route"),
+                                   QStringLiteral("method"), QStringLiteral("stops")};
         if (auto e = a.named(names))
             return e;
         for (const QString& n : names)
@@ -375,9 +383,9 @@ class Reader {
         if (auto e = parseInt(stops.mid(dash + 1), 0, kMaxStopNumber, lineNo, names[3], i.lastStop))
             return e;
         if (i.firstStop > i.lastStop)
-            return fail(lineNo, names[3], QStringLiteral("the first stop %1 is after the last %2")
-                                              .arg(i.firstStop)
-                                              .arg(i.lastStop));
+            return fail(
+                lineNo, names[3],
+                QStringLiteral("the first stop %1 is after the last %2").arg(i.firstStop).arg(i.lastStop));
         return std::nullopt;
     }
 
@@ -418,7 +426,8 @@ class Reader {
     std::optional<TicketPluginError> remark(int lineNo, LineArgs& a)
     {
         if (++remarkLines_ > kMaxRemarkLines)
-            return fail(lineNo, QStringLiteral("remark"), QStringLiteral("more than %1 remark lines").arg(kMaxRemarkLines));
+            return fail(lineNo, QStringLiteral("remark"),
+                        QStringLiteral("more than %1 remark lines").arg(kMaxRemarkLines));
         QString text;
         if (auto e = quotedText(lineNo, QStringLiteral("remark"), a, text))
             return e;
@@ -435,7 +444,8 @@ class Reader {
         if (auto e = quotedText(lineNo, QStringLiteral("company"), a, name))
             return e;
         if (name.trimmed().isEmpty() || name.contains(u'\n'))
-            return fail(lineNo, QStringLiteral("company"), QStringLiteral("a company name must be one non-empty line"));
+            return fail(lineNo, QStringLiteral("company"),
+                        QStringLiteral("a company name must be one non-empty line"));
         p_.companies.append(name);
         return std::nullopt;
     }
@@ -534,7 +544,8 @@ class Reader {
             if (auto e = a.intNamed(QStringLiteral("width"), 1, kMaxPenWidth, el.penWidth))
                 return e;
         if (a.has(QStringLiteral("colour")))
-            if (auto e = parseColour(a.value(QStringLiteral("colour")), lineNo, QStringLiteral("colour"), el.colour))
+            if (auto e = parseColour(a.value(QStringLiteral("colour")), lineNo, QStringLiteral("colour"),
+                                     el.colour))
                 return e;
         p_.elements.push_back(std::move(el));
         return std::nullopt;
@@ -557,7 +568,8 @@ std::optional<TicketPluginError> checkBytes(const QByteArray& bytes)
         else if (c == 0)
             return fail(lineNo, QString(), QStringLiteral("binary data (a NUL byte): not a text file"));
         else if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7f)
-            return fail(lineNo, QString(), QStringLiteral("a control character (0x%1)").arg(c, 2, 16, QChar(u'0')));
+            return fail(lineNo, QString(),
+                        QStringLiteral("a control character (0x%1)").arg(c, 2, 16, QChar(u'0')));
         else if (c == '\r' && (k + 1 >= bytes.size() || bytes[k + 1] != '\n'))
             return fail(lineNo, QString(), QStringLiteral("a carriage return not followed by a line feed"));
     }
@@ -586,7 +598,9 @@ PlgInfoFields plgInfoFields(const TicketPluginInfo& info)
 
 QStringList plgInfoLines(const PlgInfoFields& f)
 {
-    const auto verdict = [](bool yes) { return yes ? QStringLiteral("---> 可能") : QStringLiteral("---> 不可"); };
+    const auto verdict = [](bool yes) {
+        return yes ? QStringLiteral("---> 可能") : QStringLiteral("---> 不可");
+    };
     QStringList lines;
     lines << QStringLiteral("日付の印字 ") + verdict(f[3] == 1);
     lines << QStringLiteral("時刻の印字 ") + verdict(f[4] == 1);
@@ -595,8 +609,9 @@ QStringList plgInfoLines(const PlgInfoFields& f)
     lines << QStringLiteral("バーコード印字 ") + verdict(f[7] == 1);
     if (f[7] == 1) {
         lines << QStringLiteral("バーコード本数 ---> ") + QString::number(f[8]);
-        lines << QStringLiteral("バーコード系統方式 ") +
-                     (f[10] == 1 ? QStringLiteral("---> 連番式") : QStringLiteral("---> 系統番号＋往復フラグ"));
+        lines << QStringLiteral("バーコード系統方式 ") + (f[10] == 1
+                                                              ? QStringLiteral("---> 連番式")
+                                                              : QStringLiteral("---> 系統番号＋往復フラグ"));
         lines << QStringLiteral("設定可能な系統範囲 ---> 1 ～ ") + QString::number(f[9]);
         lines << QStringLiteral("停留所認識範囲 ---> ") + QString::number(f[11]) + QStringLiteral(" ～ ") +
                      QString::number(f[12]);
@@ -618,7 +633,8 @@ TicketPluginRead parseTicketPlugin(const QByteArray& input)
         return *e;
 
     const QList<QByteArray> rawLines = bytes.split('\n');
-    const QString magicLine = QString::fromLatin1(kTicketPluginMagic) + u' ' + QString::number(kTicketPluginVersion);
+    const QString magicLine =
+        QString::fromLatin1(kTicketPluginMagic) + u' ' + QString::number(kTicketPluginVersion);
     Reader reader;
     for (qsizetype k = 0; k < rawLines.size(); ++k) {
         const int lineNo = int(k) + 1;
@@ -632,8 +648,9 @@ TicketPluginRead parseTicketPlugin(const QByteArray& input)
         if (k == 0) {
             const QStringList words = text.split(u' ');
             if (words.size() != 2 || words[0] != QLatin1String(kTicketPluginMagic))
-                return fail(1, QString(),
-                            QStringLiteral("not a ticket plug-in: the first line must be \"%1\"").arg(magicLine));
+                return fail(
+                    1, QString(),
+                    QStringLiteral("not a ticket plug-in: the first line must be \"%1\"").arg(magicLine));
             if (words[1] != QString::number(kTicketPluginVersion))
                 return fail(1, QStringLiteral("version"),
                             QStringLiteral("version \"%1\" is not supported (this program reads version %2)")

@@ -58,7 +58,7 @@ void drawText(QPainter& p, const TicketElement& e, const QString& text)
     // A text too long for its box keeps its beginning: a centred or
     // right-aligned stop name that overflows would otherwise lose its first
     // characters, which are the ones a passenger reads.
-    if (p.fontMetrics().horizontalAdvance(text) > e.rect.width())
+    if (!(align & Qt::AlignLeft) && p.fontMetrics().horizontalAdvance(text) > e.rect.width())
         align = (align & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft;
     p.drawText(e.rect, static_cast<int>(align) | Qt::TextSingleLine, text);
     p.restore();

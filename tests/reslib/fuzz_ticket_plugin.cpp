@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (i.previewWidth < 1 || i.previewWidth > kTicketPluginMaxPreviewSide || i.previewHeight < 1 ||
         i.previewHeight > kTicketPluginMaxPreviewSide || i.firstStop > i.lastStop)
         std::abort();
-    if (p.elements.size() > size_t(kTicketPluginMaxElements) || p.companies.size() > kTicketPluginMaxCompanies)
+    if (p.elements.size() > size_t(kTicketPluginMaxElements) ||
+        p.companies.size() > kTicketPluginMaxCompanies)
         std::abort();
     if (i.companySwitching > 0 && p.companies.isEmpty())
         std::abort();

@@ -15,7 +15,10 @@ const QByteArray kMinimal = "VELODNA-4SP 1\n"
                             "barcodes count=0 highest-route=0 method=1 stops=0-0\n"
                             "companies switch=0\n";
 
-QByteArray withLine(const QByteArray& line) { return kMinimal + line + "\n"; }
+QByteArray withLine(const QByteArray& line)
+{
+    return kMinimal + line + "\n";
+}
 
 QByteArray repeated(const QByteArray& line, int times)
 {
@@ -32,13 +35,17 @@ struct ReadCase {
     const char* field;
 };
 
-std::ostream& operator<<(std::ostream& os, const ReadCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const ReadCase& c)
+{
+    return os << c.name;
+}
 
 const ReadCase kReadCases[] = {
     {"minimal", kMinimal, -1, ""},
     {"bom_and_crlf", "\xEF\xBB\xBF" + QByteArray(kMinimal).replace("\n", "\r\n"), -1, ""},
     {"comments_and_blank_lines", withLine("\n# a comment\n   \n"), -1, ""},
-    {"every_element_kind", withLine("text 0 0 10 10 \"{stop}\" bold size=9\nline 0 0 5 5\nframe 0 0 5 5\n"), -1, ""},
+    {"every_element_kind", withLine("text 0 0 10 10 \"{stop}\" bold size=9\nline 0 0 5 5\nframe 0 0 5 5\n"),
+     -1, ""},
     {"empty_file", "", 0, ""},
     {"only_a_bom", "\xEF\xBB\xBF", 0, ""},
     {"binary_nul", QByteArray(kMinimal).replace("size 220", QByteArray("size\0 220", 9)), 2, ""},
@@ -74,8 +81,8 @@ const ReadCase kReadCases[] = {
     {"box_of_no_width", withLine("frame 0 0 0 5"), 6, "frame"},
     {"barcode_without_barcode_printing", withLine("barcode 0 0 100 20"), 6, "barcode"},
     {"switching_without_companies", QByteArray(kMinimal).replace("switch=0", "switch=1"), 5, "switch"},
-    {"too_many_elements", repeated("line 0 0 1 1", kTicketPluginMaxElements + 1), 6 + kTicketPluginMaxElements,
-     "line"},
+    {"too_many_elements", repeated("line 0 0 1 1", kTicketPluginMaxElements + 1),
+     6 + kTicketPluginMaxElements, "line"},
     {"too_many_companies", repeated("company \"a\"", kTicketPluginMaxCompanies + 1),
      6 + kTicketPluginMaxCompanies, "company"},
     {"hundred_thousand_elements", repeated("line 0 0 1 1", 100000), 0, ""},
@@ -89,7 +96,8 @@ TEST_P(TicketPluginReadTable, AcceptsOrNamesTheLineAndField)
     const velodna::TicketPluginRead r = parseTicketPlugin(c.text);
     if (c.line < 0) {
         const auto* e = std::get_if<TicketPluginError>(&r);
-        ASSERT_EQ(e, nullptr) << e->line << ": " << e->field.toStdString() << ": " << e->message.toStdString();
+        ASSERT_EQ(e, nullptr) << e->line << ": " << e->field.toStdString() << ": "
+                              << e->message.toStdString();
         return;
     }
     const auto* e = std::get_if<TicketPluginError>(&r);
@@ -104,16 +112,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, TicketPluginReadTable, ::testing::ValuesIn(kRead
 
 TEST(TicketPluginReader, ReadsTheValuesOfEveryLine)
 {
-    const QByteArray text = QByteArray(kMinimal).replace("switch=0", "switch=1").replace("barcode=0", "barcode=1") +
-                            "paper #FFEE00\n"
-                            "remark \"first \\\"quoted\\\"\"\n"
-                            "remark \"a\\\\b\\nc\"\n"
-                            "company \"北交通\"\n"
-                            "text -3 4 100 20 \"整理券 {ticket}\" font=\"No Such Family\" size=30 bold "
-                            "align=right colour=#102030\n"
-                            "line 10 20 5 2 width=3\n"
-                            "frame 1 2 3 4\n"
-                            "barcode 5 6 70 8 direction=1\n";
+    const QByteArray text =
+        QByteArray(kMinimal).replace("switch=0", "switch=1").replace("barcode=0", "barcode=1") +
+        "paper #FFEE00\n"
+        "remark \"first \\\"quoted\\\"\"\n"
+        "remark \"a\\\\b\\nc\"\n"
+        "company \"北交通\"\n"
+        "text -3 4 100 20 \"整理券 {ticket}\" font=\"No Such Family\" size=30 bold "
+        "align=right colour=#102030\n"
+        "line 10 20 5 2 width=3\n"
+        "frame 1 2 3 4\n"
+        "barcode 5 6 70 8 direction=1\n";
     const velodna::TicketPluginRead r = parseTicketPlugin(text);
     const auto* p = std::get_if<TicketPlugin>(&r);
     ASSERT_NE(p, nullptr) << std::get<TicketPluginError>(r).message.toStdString();
@@ -172,7 +181,9 @@ TEST(TicketPluginReader, FileErrorsAreOfTheWholeFile)
     f.write(kMinimal);
     f.write(QByteArray(kTicketPluginMaxBytes, '#'));
     f.close();
-    for (const QString& path : {dir.path(), dir.filePath("missing.4SP"), big, QString()}) {
+    // A device that never ends is not a file and is not read.
+    for (const QString& path :
+         {dir.path(), dir.filePath("missing.4SP"), big, QStringLiteral("/dev/zero"), QString()}) {
         const velodna::TicketPluginRead r = readTicketPluginFile(path);
         const auto* e = std::get_if<TicketPluginError>(&r);
         ASSERT_NE(e, nullptr) << path.toStdString();

@@ -225,7 +225,8 @@ TEST(PluginBridge, ANonPluginFillsNothingAndDrawsNothing)
 {
     QTemporaryDir dir;
     const QString binary = writeFile(dir, "binary.4SP", QByteArray(256, '\x7f'));
-    const QString halfValid = writeFile(dir, "half.4SP", "VELODNA-4SP 1\nsize 220 93\nremark \"r\"\ncompany \"c\"\n");
+    const QString halfValid =
+        writeFile(dir, "half.4SP", "VELODNA-4SP 1\nsize 220 93\nremark \"r\"\ncompany \"c\"\n");
     ASSERT_FALSE(binary.isEmpty());
     ASSERT_FALSE(halfValid.isEmpty());
 

@@ -614,10 +614,10 @@ TEST_F(Console, PreviewShowsTheTicketOfEachStopAndTheChosenCompany)
     options.setOptions(o);
     clock.setWallClock(QDateTime(QDate(2010, 1, 2), QTime(9, 5, 7)));
 
-    auto ticket = [&](const char* stop, int ticketNo, int company) {
+    auto ticket = [&](const char* stop, int ticketNo, int company, const char* date = "2010/01/02") {
         QImage expected(size, QImage::Format_RGB32);
         expected.fill(Qt::white);
-        QV4_DrawSeiriken(plugin, &expected, QByteArray(stop), QByteArray("2010/01/02"),
+        QV4_DrawSeiriken(plugin, &expected, QByteArray(stop), QByteArray(date),
                          clock.currentDateTime().toString(QStringLiteral("HH:mm:ss")).toLatin1(), 7,
                          qint16(ticketNo), qint16(ticketNo), company);
         return expected;
@@ -639,6 +639,15 @@ TEST_F(Console, PreviewShowsTheTicketOfEachStopAndTheChosenCompany)
     EXPECT_EQ(shown(), ticket("S2", 2, 1));
     EXPECT_NE(shown(), ticket("S2", 2, 0));
 
+    // A date chosen in the options dialog shows as soon as it closes.
+    console->showOptionsModal = [&] {
+        o.Label10 = QStringLiteral("2010/02/03");
+        options.setOptions(o);
+        return 0;
+    };
+    console->Command4->click();
+    EXPECT_EQ(shown(), ticket("S2", 2, 1, "2010/02/03"));
+
     // A plug-in removed since it was chosen leaves the preview white.
     ASSERT_TRUE(QFile::remove(plugin));
     console->Command2[1]->click();
@@ -646,11 +655,19 @@ TEST_F(Console, PreviewShowsTheTicketOfEachStopAndTheChosenCompany)
     white.fill(Qt::white);
     EXPECT_EQ(shown(), white);
 
-    // Switched off, the preview stays white too.
-    o.chkUseSeiriPrev = 0;
-    options.setOptions(o);
-    console->Combo1->setCurrentIndex(0);
+    // Switched off, the preview is white too, from the dialog's closing on.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELODNA_SOURCE_DIR "/data/demo/plugins/nw7.4SP"), plugin));
     console->Command2[0]->click();
+    ASSERT_NE(shown(), white);
+    console->showOptionsModal = [&] {
+        o.chkUseSeiriPrev = 0;
+        options.setOptions(o);
+        return 0;
+    };
+    console->Command4->click();
+    EXPECT_EQ(shown(), white);
+    console->Combo1->setCurrentIndex(0);
+    console->Command2[1]->click();
     EXPECT_EQ(shown(), white);
 }
 

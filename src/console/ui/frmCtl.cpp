@@ -541,14 +541,19 @@ void frmCtl::drawPreview(const DisplayPlan& plan)
     picSeirikenPrev->setPixmap(QPixmap::fromImage(preview_));
 }
 
-void frmCtl::Combo1_Click()
+void frmCtl::redrawPreview()
 {
     // Before the first route there is no stop to print a ticket for.
-    if (state_.StopCount <= 0 || !options().chkUseSeiriPrev)
+    if (state_.StopCount <= 0)
         return;
     const DisplayPlan plan = planDispData(state_.CurrentStop + 1, table_, state_, options(), Check2->isChecked(),
                                           clock().currentDateTime());
     drawPreview(plan);
+}
+
+void frmCtl::Combo1_Click()
+{
+    redrawPreview();
 }
 
 void frmCtl::setPreviewSize(const QSize& size)
@@ -667,6 +672,8 @@ void frmCtl::Command4_Click()
         panel_->ChimeiCtl()->SetChimei(QString());
         panel_->ChimeiCtl()->SetChimei(table_.row(state_.CurrentStop + 1).StopName);
     }
+    // A plug-in or date chosen in the dialog shows on the stop on display.
+    redrawPreview();
 }
 
 void frmCtl::Command8_Click()

@@ -159,7 +159,9 @@ private:
     void clearPreview();
     // Draws the ticket of the planned stop when the preview is switched on.
     void drawPreview(const DisplayPlan& plan);
-    // The company changed: the ticket of the stop on display is drawn again.
+    // The ticket of the stop on display drawn again, once a route is loaded:
+    // after a company change and after the options dialog.
+    void redrawPreview();
     void Combo1_Click();
     // Binds the console's keys on a window (the console or the panel).
     void installKeys(QWidget* window);

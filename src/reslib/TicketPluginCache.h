@@ -12,11 +12,11 @@ namespace velodna {
 // nullptr. The console draws a ticket at every stop, so this keeps parsing
 // off the step.
 class TicketPluginCache {
-public:
+  public:
     const TicketPlugin* get(const QString& path);
     void clear();
 
-private:
+  private:
     QString path_;
     qint64 size_ = -1;
     QDateTime modified_;

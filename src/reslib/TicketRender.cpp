@@ -27,7 +27,10 @@ int maxForDigits(int digits)
     return m - 1;
 }
 
-QString zeroPadded(int value, int digits) { return QStringLiteral("%1").arg(value, digits, 10, QLatin1Char('0')); }
+QString zeroPadded(int value, int digits)
+{
+    return QStringLiteral("%1").arg(value, digits, 10, QLatin1Char('0'));
+}
 
 // Glyph caches grow with the pixel size; the reader bounds sizes too, this
 // keeps a struct built by hand from asking for a huge face.
@@ -125,9 +128,13 @@ struct ZintDeleter {
 
 } // namespace
 
-QStringList defaultTicketFontFamilies() { return {QStringLiteral("IPAGothic"), QStringLiteral("sans-serif")}; }
+QStringList defaultTicketFontFamilies()
+{
+    return {QStringLiteral("IPAGothic"), QStringLiteral("sans-serif")};
+}
 
-QString expandTicketTemplate(const QString& templateText, const TicketFields& fields, const QStringList& companies)
+QString expandTicketTemplate(const QString& templateText, const TicketFields& fields,
+                             const QStringList& companies)
 {
     const auto value = [&](QStringView key, QString* out) {
         if (key == u"stop")
@@ -143,8 +150,9 @@ QString expandTicketTemplate(const QString& templateText, const TicketFields& fi
         else if (key == u"row")
             *out = QString::number(fields.row);
         else if (key == u"company")
-            *out = fields.companyIndex >= 0 && fields.companyIndex < companies.size() ? companies.at(fields.companyIndex)
-                                                                                    : QString();
+            *out = fields.companyIndex >= 0 && fields.companyIndex < companies.size()
+                       ? companies.at(fields.companyIndex)
+                       : QString();
         else
             return false;
         return true;
@@ -169,7 +177,8 @@ QString expandTicketTemplate(const QString& templateText, const TicketFields& fi
     return out;
 }
 
-QString ticketBarcodeData(const TicketPlugin& plugin, const TicketElement& barcode, const TicketFields& fields)
+QString ticketBarcodeData(const TicketPlugin& plugin, const TicketElement& barcode,
+                          const TicketFields& fields)
 {
     const TicketPluginInfo& info = plugin.info;
     const bool sequential = info.barcodeRouteMethod == 1;
@@ -178,7 +187,8 @@ QString ticketBarcodeData(const TicketPlugin& plugin, const TicketElement& barco
     if (fields.route < 1 || fields.route > highest)
         return {};
     const int ticket = fields.ticketNo;
-    if (ticket < info.firstStop || ticket > info.lastStop || ticket < 0 || ticket > maxForDigits(kTicketDigits))
+    if (ticket < info.firstStop || ticket > info.lastStop || ticket < 0 ||
+        ticket > maxForDigits(kTicketDigits))
         return {};
     QString data = QStringLiteral("A") + zeroPadded(fields.route, routeDigits);
     if (!sequential) {
@@ -202,8 +212,9 @@ bool drawCodabar(QPainter& painter, const QRect& box, const QString& data, const
     symbol->show_hrt = 0;
     symbol->whitespace_width = 0;
     symbol->border_width = 0;
-    const int rc = ZBarcode_Encode_and_Buffer_Vector(symbol.get(), reinterpret_cast<const unsigned char*>(bytes.constData()),
-                                                     static_cast<int>(bytes.size()), 0);
+    const int rc = ZBarcode_Encode_and_Buffer_Vector(
+        symbol.get(), reinterpret_cast<const unsigned char*>(bytes.constData()),
+        static_cast<int>(bytes.size()), 0);
     if (rc >= ZINT_ERROR || !symbol->vector || symbol->width <= 0 || symbol->vector->width <= 0)
         return false;
     const int modules = symbol->width;

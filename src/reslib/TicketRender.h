@@ -20,7 +20,8 @@ QStringList defaultTicketFontFamilies();
 // A text element's template with every known placeholder replaced, in one
 // pass: a stop name that itself contains "{date}" stays as it is. Unknown
 // placeholders and lone braces are kept literally.
-QString expandTicketTemplate(const QString& templateText, const TicketFields& fields, const QStringList& companies);
+QString expandTicketTemplate(const QString& templateText, const TicketFields& fields,
+                             const QStringList& companies);
 
 // Human-readable digits go under the bars only when the box is at least this
 // tall; the bars keep the rest.

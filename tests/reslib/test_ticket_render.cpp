@@ -15,8 +15,8 @@ using namespace velodna;
 
 namespace {
 
-TicketElement text(QRect box, const QString& templ, int px, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter,
-                   bool bold = false)
+TicketElement text(QRect box, const QString& templ, int px,
+                   Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, bool bold = false)
 {
     TicketElement e;
     e.kind = TicketElementKind::Text;
@@ -89,7 +89,8 @@ TicketPlugin sampleTicket()
         text(QRect(10, 108, 160, 16), QStringLiteral("{date} {time}"), 12, Qt::AlignCenter),
         text(QRect(10, 126, 160, 16), QStringLiteral("系統{route} {company}"), 12, Qt::AlignCenter),
         barcode(QRect(15, 148, 150, 50), 1),
-        text(QRect(0, 208, 180, 24), QStringLiteral("降車の際は運賃と一緒にお入れください"), 9, Qt::AlignCenter),
+        text(QRect(0, 208, 180, 24), QStringLiteral("降車の際は運賃と一緒にお入れください"), 9,
+             Qt::AlignCenter),
     };
     return t;
 }
@@ -115,7 +116,10 @@ QImage render(const TicketPlugin& t, const TicketFields& f, QSize size = {180, 2
     return img;
 }
 
-bool inked(const QImage& img, int x, int y) { return qGray(img.pixel(x, y)) < 128; }
+bool inked(const QImage& img, int x, int y)
+{
+    return qGray(img.pixel(x, y)) < 128;
+}
 
 // Codabar by its wide/narrow pattern, bar space bar space bar space bar,
 // 1 = wide, written out here so the test does not trust the encoder's table.
@@ -166,7 +170,7 @@ QRect inkBounds(const QImage& img)
 }
 
 class TicketRenderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         if (!QFontDatabase::families().contains(QStringLiteral("IPAGothic")))
@@ -252,7 +256,8 @@ TEST(TicketBarcodeData, FollowsTheRouteMethodAndItsRanges)
         f.route = c.route;
         f.ticketNo = c.ticket;
         const QString got = ticketBarcodeData(t, barcode(QRect(0, 0, 100, 30), c.direction), f);
-        EXPECT_EQ(got.toStdString(), c.want) << "method " << c.method << " route " << c.route << " ticket " << c.ticket;
+        EXPECT_EQ(got.toStdString(), c.want)
+            << "method " << c.method << " route " << c.route << " ticket " << c.ticket;
     }
 }
 

@@ -173,7 +173,8 @@ TEST_F(TicketPage, RefusedFileShowsTheLoadErrorAndChangesOnlyTheCompanyList)
 
     const QString bad = write(QStringLiteral("bad.4SP"), QByteArray("not a ticket\n"));
     choose(bad);
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("プラグインロードエラー|指定したファイルはプラグインでないか、内容が不正です")});
+    EXPECT_EQ(boxes, QStringList{QStringLiteral(
+                         "プラグインロードエラー|指定したファイルはプラグインでないか、内容が不正です")});
     EXPECT_EQ(dlg->txtSeiriPlgDir->text(), nw7);
     EXPECT_EQ(listLines(dlg->List1), lines);
     EXPECT_EQ(dlg->txtPlginComment->toPlainText(), remarks);
@@ -320,5 +321,6 @@ TEST_F(StoredPlugin, MissingOneLeavesThePageEmptyAndKeepsItsPath)
     EXPECT_EQ(dlg->List1->count(), 0);
     EXPECT_TRUE(dlg->txtPlginComment->toPlainText().isEmpty());
     EXPECT_EQ(console->Combo1->count(), 0);
-    EXPECT_EQ(console->picSeirikenPrev->size(), consolelayout::rectPx(consolelayout::Control::picSeirikenPrev).size());
+    EXPECT_EQ(console->picSeirikenPrev->size(),
+              consolelayout::rectPx(consolelayout::Control::picSeirikenPrev).size());
 }

@@ -546,8 +546,8 @@ void frmCtl::redrawPreview()
     // Before the first route there is no stop to print a ticket for.
     if (state_.StopCount <= 0)
         return;
-    const DisplayPlan plan = planDispData(state_.CurrentStop + 1, table_, state_, options(), Check2->isChecked(),
-                                          clock().currentDateTime());
+    const DisplayPlan plan = planDispData(state_.CurrentStop + 1, table_, state_, options(),
+                                          Check2->isChecked(), clock().currentDateTime());
     drawPreview(plan);
 }
 

@@ -16,8 +16,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QShowEvent>
-#include <QSize>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -32,6 +30,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
+#include <QSize>
 #include <QStackedWidget>
 #include <QUrl>
 #include <QVBoxLayout>

@@ -8,8 +8,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # folder, so the demo routes are found from here.
 cd "$root/data/demo"
 # The first demo run gets the demo's sounds, named relative to this folder
-# (see sounds/README.md), amber stop names on a dark strip and a brisk scroll. A settings file already there is the user's own and
-# is never replaced.
+# (see sounds/README.md), amber stop names on a dark strip, a brisk scroll,
+# and the ticket preview open on the barcode demo plug-in (also named
+# relative to this folder). A settings file already there is the user's own
+# and is never replaced.
 settings="$root/build/VelodnaDar4.in4"
 if [ ! -e "$settings" ]; then
   "$root/build/tools/in4tool" set "$settings" \
@@ -20,6 +22,9 @@ if [ ! -e "$settings" ]; then
     'Command9(0)=0x00202020' \
     'Command9(1)=0x0000A0FF' \
     'frmCtl.HScroll1(0)=20' \
-    'frmCtl.HScroll1(1)=1500'
+    'frmCtl.HScroll1(1)=1500' \
+    'chkUseSeiriPrev=1' \
+    'txtSeiriPlgDir=plugins/nw7.4SP' \
+    'frmCtl.Check4=1'
 fi
 exec "$root/build/VelodnaDar4"

@@ -15,6 +15,7 @@
 #include "sound/ui/VoiceAdjustDialog.h"
 #include "stopname/ui/ChimeiCtl_B.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 
@@ -55,6 +56,13 @@ frmCtl& Application::ensureConsole()
             dialog.exec();
         });
         console_->setTape(tape_.get());
+        // The ticket page sizes the console's preview and fills its company
+        // list; the options layer knows the console only through these.
+        options.resizePreview = [this](const QSize& size) {
+            if (console_)
+                console_->setPreviewSize(size);
+        };
+        options.companyList = [this]() -> QComboBox* { return console_ ? console_->Combo1 : nullptr; };
         connect(options_.get(), &frmOption::okClicked, this, [this] { SetProp(); });
         // The channels and the voice engine are already released when this runs.
         console_->onShutdown = [this] {

@@ -31,4 +31,9 @@ QString soundFileFilter()
                       {u"MIDIシーケンス(*.mid)", u"*.mid"}});
 }
 
+QString ticketPluginFilter()
+{
+    return joinPairs({{u"整理券プラグイン(*.4SP)", u"*.4SP"}});
+}
+
 } // namespace velodna

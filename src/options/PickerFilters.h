@@ -10,5 +10,7 @@ namespace velodna {
 QString panelPictureFilter();
 // Sounds: WAV, MP3, MIDI.
 QString soundFileFilter();
+// Ticket plug-ins: .4SP.
+QString ticketPluginFilter();
 
 } // namespace velodna

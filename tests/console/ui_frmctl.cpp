@@ -7,6 +7,7 @@
 #include "panel/ui/Form1.h"
 #include "panel/ui/Z_Degit.h"
 #include "reslib/ModalDriver.h"
+#include "reslib/ui/QVP4Res.h"
 #include "sound/AnnouncementTape.h"
 #include "sound/SoundPlayer.h"
 #include "stopname/ui/ChimeiCtl_B.h"
@@ -590,6 +591,84 @@ TEST_F(Console, RightButtonOnThePreviewCopiesItsPicture)
     const QImage copied = clipboard->image().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(copied.size(), console->picSeirikenPrev->size());
     EXPECT_EQ(copied, console->previewImage().convertToFormat(QImage::Format_RGB32));
+}
+
+// The preview draws the stop on display with the company chosen in the
+// console: what the console hands the plug-in is checked against a ticket
+// drawn with the expected fields.
+TEST_F(Console, PreviewShowsTheTicketOfEachStopAndTheChosenCompany)
+{
+    const QString plugin = dir.filePath(QStringLiteral("nw7.4SP"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELODNA_SOURCE_DIR "/data/demo/plugins/nw7.4SP"), plugin));
+    PlgInfoRecord info{};
+    ASSERT_NE(QV4_GetPlgInfo(plugin, info), 0);
+    const QSize size(info[1], info[2]);
+    console->setPreviewSize(size);
+    QV4_SetCorpAddList(plugin, console->Combo1);
+    ASSERT_GE(console->Combo1->count(), 2);
+    OptionSet o = options.options();
+    o.chkUseSeiriPrev = 1;
+    o.txtSeiriPlgDir = plugin;
+    o.Option4 = {false, false, true};
+    o.Label10 = QStringLiteral("2010/01/02");
+    options.setOptions(o);
+    clock.setWallClock(QDateTime(QDate(2010, 1, 2), QTime(9, 5, 7)));
+
+    auto ticket = [&](const char* stop, int ticketNo, int company, const char* date = "2010/01/02") {
+        QImage expected(size, QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        QV4_DrawSeiriken(plugin, &expected, QByteArray(stop), QByteArray(date),
+                         clock.currentDateTime().toString(QStringLiteral("HH:mm:ss")).toLatin1(), 7,
+                         qint16(ticketNo), qint16(ticketNo), company);
+        return expected;
+    };
+    auto shown = [&] { return console->previewImage().convertToFormat(QImage::Format_RGB32); };
+
+    loadRoute7();
+    const QImage first = shown();
+    EXPECT_EQ(first.size(), size);
+    EXPECT_EQ(console->picSeirikenPrev->size(), size);
+    EXPECT_EQ(console->picSeirikenPrev->pixmap().size(), size);
+    EXPECT_EQ(first, ticket("S1", 1, 0));
+    console->Command2[1]->click();
+    EXPECT_EQ(shown(), ticket("S2", 2, 0));
+    EXPECT_NE(shown(), first);
+
+    // Another company is printed at once on the stop on display.
+    console->Combo1->setCurrentIndex(1);
+    EXPECT_EQ(shown(), ticket("S2", 2, 1));
+    EXPECT_NE(shown(), ticket("S2", 2, 0));
+
+    // A date chosen in the options dialog shows as soon as it closes.
+    console->showOptionsModal = [&] {
+        o.Label10 = QStringLiteral("2010/02/03");
+        options.setOptions(o);
+        return 0;
+    };
+    console->Command4->click();
+    EXPECT_EQ(shown(), ticket("S2", 2, 1, "2010/02/03"));
+
+    // A plug-in removed since it was chosen leaves the preview white.
+    ASSERT_TRUE(QFile::remove(plugin));
+    console->Command2[1]->click();
+    QImage white(size, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    EXPECT_EQ(shown(), white);
+
+    // Switched off, the preview is white too, from the dialog's closing on.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELODNA_SOURCE_DIR "/data/demo/plugins/nw7.4SP"), plugin));
+    console->Command2[0]->click();
+    ASSERT_NE(shown(), white);
+    console->showOptionsModal = [&] {
+        o.chkUseSeiriPrev = 0;
+        options.setOptions(o);
+        return 0;
+    };
+    console->Command4->click();
+    EXPECT_EQ(shown(), white);
+    console->Combo1->setCurrentIndex(0);
+    console->Command2[1]->click();
+    EXPECT_EQ(shown(), white);
 }
 
 TEST_F(Console, EveryKeyClicksItsButtonOnceAndShowsInItsTooltip)

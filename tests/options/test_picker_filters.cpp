@@ -25,4 +25,5 @@ TEST(PickerFilters, PairsEachEndInNulAndTheListInOneMore)
         soundFileFilter(),
         spelled(
             u"Waveサウンド(*.wav)\0*.wav\0MP3サウンド(*.mp3)\0*.mp3\0MIDIシーケンス(*.mid)\0*.mid\0\0"sv));
+    EXPECT_EQ(ticketPluginFilter(), spelled(u"整理券プラグイン(*.4SP)\0*.4SP\0\0"sv));
 }

@@ -379,6 +379,7 @@ void frmCtl::ConnectWidgets()
         });
     }
     connect(Check4, &QPushButton::toggled, this, &frmCtl::Check4_Click);
+    connect(Combo1, &QComboBox::currentIndexChanged, this, &frmCtl::Combo1_Click);
     connect(Command4, &QPushButton::clicked, this, &frmCtl::Command4_Click);
     connect(Command8, &QPushButton::clicked, this, &frmCtl::Command8_Click);
     connect(cmdTapeNext, &QPushButton::clicked, this, &frmCtl::cmdTapeNext_Click);
@@ -512,13 +513,7 @@ bool frmCtl::DispData(int n, QString* failure)
             if (Z_Degit* cell = panel_->Degit(w.cell))
                 cell->setValue(w.value);
     }
-    clearPreview();
-    if (o.chkUseSeiriPrev) {
-        QV4_DrawSeiriken(o.txtSeiriPlgDir, &preview_, toCp932(plan.stopName), toCp932(plan.dateText),
-                         toCp932(plan.timeText), plan.routeNumber, plan.ticketNo, plan.row,
-                         static_cast<qint32>(Combo1->currentIndex()));
-        picSeirikenPrev->setPixmap(QPixmap::fromImage(preview_));
-    }
+    drawPreview(plan);
     // Queued clicks wait until this stop is fully shown, so a step cannot
     // land between the fares and the name of another stop.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -530,6 +525,43 @@ bool frmCtl::DispData(int n, QString* failure)
         return false;
     }
     return true;
+}
+
+void frmCtl::drawPreview(const DisplayPlan& plan)
+{
+    clearPreview();
+    const OptionSet& o = options();
+    if (!o.chkUseSeiriPrev)
+        return;
+    // A plug-in that is gone or no longer readable draws nothing: the
+    // picture stays white.
+    QV4_DrawSeiriken(o.txtSeiriPlgDir, &preview_, toCp932(plan.stopName), toCp932(plan.dateText),
+                     toCp932(plan.timeText), plan.routeNumber, plan.ticketNo, plan.row,
+                     static_cast<qint32>(Combo1->currentIndex()));
+    picSeirikenPrev->setPixmap(QPixmap::fromImage(preview_));
+}
+
+void frmCtl::redrawPreview()
+{
+    // Before the first route there is no stop to print a ticket for.
+    if (state_.StopCount <= 0)
+        return;
+    const DisplayPlan plan = planDispData(state_.CurrentStop + 1, table_, state_, options(),
+                                          Check2->isChecked(), clock().currentDateTime());
+    drawPreview(plan);
+}
+
+void frmCtl::Combo1_Click()
+{
+    redrawPreview();
+}
+
+void frmCtl::setPreviewSize(const QSize& size)
+{
+    if (size.width() <= 0 || size.height() <= 0)
+        return;
+    picSeirikenPrev->resize(size);
+    clearPreview();
 }
 
 void frmCtl::clearPreview()
@@ -640,6 +672,8 @@ void frmCtl::Command4_Click()
         panel_->ChimeiCtl()->SetChimei(QString());
         panel_->ChimeiCtl()->SetChimei(table_.row(state_.CurrentStop + 1).StopName);
     }
+    // A plug-in or date chosen in the dialog shows on the stop on display.
+    redrawPreview();
 }
 
 void frmCtl::Command8_Click()

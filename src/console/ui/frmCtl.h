@@ -25,12 +25,14 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
+class QSize;
 
 namespace velodna {
 
 class Form1;
 class frmOption;
 class SoundPlayer;
+struct DisplayPlan;
 struct OptionSet;
 
 // A frame that reports a double-click on its own background.
@@ -141,6 +143,9 @@ public:
     QMenu* MnuHide = nullptr;
 
     const QImage& previewImage() const { return preview_; }
+    // The ticket plug-in's picture size; the preview box and its picture
+    // take it (a size that is not positive is ignored) and start white.
+    void setPreviewSize(const QSize& size);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -152,6 +157,12 @@ private:
     void ConnectWidgets();
     void play(const QString& path, const char* channel, qint16 synchronous);
     void clearPreview();
+    // Draws the ticket of the planned stop when the preview is switched on.
+    void drawPreview(const DisplayPlan& plan);
+    // The ticket of the stop on display drawn again, once a route is loaded:
+    // after a company change and after the options dialog.
+    void redrawPreview();
+    void Combo1_Click();
     // Binds the console's keys on a window (the console or the panel).
     void installKeys(QWidget* window);
     bool loadRoute(QString* failure);

@@ -10,12 +10,12 @@
 #include "options/ui/ColourButton.h"
 #include "options/ui/WrapButtons.h"
 #include "panel/ui/Z_Degit.h"
+#include "reslib/TicketPlugin.h"
 #include "reslib/ui/QVP4Res.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QShowEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -30,6 +30,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
+#include <QSize>
 #include <QStackedWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -158,6 +160,10 @@ frmOption::frmOption(QWidget* parent)
     openFolder = [](const QUrl& folder) { return QDesktopServices::openUrl(folder); };
     showMessage = [this](const QString& text) {
         QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kAppTitle), text, QMessageBox::Ok, this);
+        box.exec();
+    };
+    showCritical = [this](const QString& title, const QString& text) {
+        QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, this);
         box.exec();
     };
     setWindowTitle(QStringLiteral("オプション"));
@@ -693,6 +699,9 @@ void frmOption::connectHandlers()
     for (int k = 0; k < int(cmdSelectSound.size()); ++k)
         if (cmdSelectSound[k])
             connect(cmdSelectSound[k], &QPushButton::clicked, this, [this, k] { cmdSelectSound_Click(k); });
+    connect(Command1, &QPushButton::clicked, this, &frmOption::Command1_Click);
+    connect(Command11, &QPushButton::clicked, this, &frmOption::Command11_Click);
+    connect(Command7, &QPushButton::clicked, this, &frmOption::Command7_Click);
     // The preview follows Command8 through its colour change.
     for (ColourButton* c : Command5)
         connect(c, &QPushButton::clicked, this, [this, c] { GetBtnColor(c); });
@@ -762,6 +771,62 @@ void frmOption::cmdSelectSound_Click(int k)
     const QString path = Qv3FileDlg(this, 0, soundFileFilter(), QString(), QStringLiteral("サウンドの選択"));
     if (!path.isEmpty())
         txtSelectSound[k]->setText(path);
+}
+
+qint32 frmOption::SetPlgin(const QString& strFileName)
+{
+    if (strFileName.isEmpty())
+        return 0;
+    PlgInfoRecord info{};
+    if (QV4_GetPlgInfo(strFileName, info) == 0)
+        return 0;
+    QV4_SetPlgComment(strFileName, txtPlginComment);
+    List1->clear();
+    List1->addItems(plgInfoLines(info));
+    if (resizePreview)
+        resizePreview(QSize(info[1], info[2]));
+    if (info[13] > 0) {
+        if (QComboBox* companies = companyList ? companyList() : nullptr)
+            QV4_SetCorpAddList(strFileName, companies);
+    }
+    return 2;
+}
+
+void frmOption::Command1_Click()
+{
+    const QString path =
+        Qv3FileDlg(this, 0, ticketPluginFilter(), QString(), QStringLiteral("プラグインの選択"));
+    if (path.isEmpty())
+        return;
+    if (QComboBox* companies = companyList ? companyList() : nullptr)
+        companies->clear();
+    if (SetPlgin(path) != 0)
+        txtSeiriPlgDir->setText(path);
+    else
+        showCritical(QStringLiteral("プラグインロードエラー"),
+                     QStringLiteral("指定したファイルはプラグインでないか、内容が不正です"));
+}
+
+// The preview box's size and the company list stay as the last plug-in left
+// them.
+void frmOption::Command11_Click()
+{
+    txtSeiriPlgDir->clear();
+    List1->clear();
+    txtPlginComment->clear();
+}
+
+void frmOption::Command7_Click()
+{
+    DateRecord date{};
+    if (Call_dlg111(this, date) == 0)
+        return;
+    // The caption only shows the field, so the field is what changes.
+    options_.Label10 = QStringLiteral("%1/%2/%3")
+                           .arg(date[0])
+                           .arg(date[1], 2, 10, QLatin1Char('0'))
+                           .arg(date[3], 2, 10, QLatin1Char('0'));
+    Label10->setText(options_.Label10);
 }
 
 // Dependent controls follow their check box's state rather than flipping on

@@ -19,6 +19,7 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QSize;
 class QRadioButton;
 class QStackedWidget;
 class QUrl;
@@ -51,11 +52,27 @@ class frmOption : public QDialog {
     // custom colours; a choice becomes the button's colour.
     void GetBtnColor(ColourButton* objBtn);
 
+    // Ticket page. SetPlgin queries a plug-in and shows what it can print:
+    // 0 when the name is empty or no acceptable plug-in (nothing changes),
+    // 2 when it was accepted.
+    qint32 SetPlgin(const QString& strFileName);
+    void Command1_Click();  // choose a plug-in
+    void Command11_Click(); // clear the plug-in choice
+    void Command7_Click();  // choose the fixed date
+
+    // The console's side of the ticket page, set once both windows exist:
+    // the preview box takes a plug-in's ticket size, and the company list
+    // receives its company names. Either may be empty (no console yet).
+    std::function<void(const QSize& size)> resizePreview;
+    std::function<QComboBox*()> companyList;
+
     // Shows a folder in the desktop's file manager and says whether that
     // worked. Tests replace it so that no file manager starts.
     std::function<bool(const QUrl& folder)> openFolder;
     // Message boxes go through this so tests can read them.
     std::function<void(const QString& text)> showMessage;
+    // A critical-error box with its own title; tests replace it too.
+    std::function<void(const QString& title, const QString& text)> showCritical;
 
     // Controls, named as the rest of the program knows them.
     std::array<PageButton*, 6> Option1{};

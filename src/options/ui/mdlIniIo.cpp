@@ -213,6 +213,10 @@ std::optional<SettingsFailure> SetOptionInfo(frmOption& dlg, const OptionFields&
         dlg.Z_Degit1->setBaseForeColor(shown.Command8[1]);
         dlg.Z_Degit1->setDegitForeColor(shown.Command8[2]);
     }
+    // The stored plug-in is queried quietly: one that is missing or not a
+    // plug-in leaves the ticket page's lists empty, and its path stays.
+    if (r.ok())
+        dlg.SetPlgin(shown.txtSeiriPlgDir);
     return r.failure();
 }
 

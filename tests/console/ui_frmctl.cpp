@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -432,6 +433,21 @@ TEST_F(Console, IsAFixedDialogWithOnlyACloseBox)
     EXPECT_EQ(console->palette().color(QPalette::Window), QColor(Qt::black));
     const QAccessible::Role role = QAccessible::queryAccessibleInterface(console.get())->role();
     EXPECT_EQ(role, QAccessible::Dialog);
+}
+
+TEST_F(Console, PreviewOpenedAtTheScreensRightEdgeStaysOnTheScreen)
+{
+    const QRect screen = console->screen()->geometry();
+    console->move(screen.right() + 1 - console->width(), 40); // where the start-up puts it
+    console->Check4->click();
+    EXPECT_EQ(console->width(), 600);
+    EXPECT_EQ(console->x() + console->width(), screen.right() + 1);
+    EXPECT_EQ(console->y(), 40);
+
+    console->move(screen.left() + 10, 40); // with room to the right it stays put
+    console->Check4->click();
+    console->Check4->click();
+    EXPECT_EQ(console->x(), screen.left() + 10);
 }
 
 TEST_F(Console, PreviewSwitchWidensAndNarrowsWhateverTogglesIt)

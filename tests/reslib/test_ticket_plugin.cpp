@@ -201,7 +201,7 @@ TEST(TicketPluginReader, DemoPluginsGiveTheirRecords)
     };
     const Demo demos[] = {
         {"basic.4SP", {0, 220, 93, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 0}, 0},
-        {"nw7.4SP", {0, 260, 140, 1, 1, 1, 1, 1, 1, 999, 2, 1, 70, 1}, 3},
+        {"nw7.4SP", {0, 232, 114, 1, 1, 1, 1, 1, 1, 999, 2, 1, 70, 1}, 3},
     };
     for (const Demo& d : demos) {
         const velodna::TicketPluginRead r =

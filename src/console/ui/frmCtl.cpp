@@ -35,6 +35,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QShowEvent>
@@ -649,6 +650,13 @@ void frmCtl::Check4_Click()
 {
     if (Check4->isChecked()) {
         setFixedWidth(twipsToPx(consolelayout::kWideWidthTwips));
+        // The console usually sits at the screen's right edge; the opened
+        // pane moves it left rather than opening off the screen.
+        if (const QScreen* screen = this->screen()) {
+            const int overflow = x() + width() - screen->geometry().right() - 1;
+            if (overflow > 0)
+                move(qMax(screen->geometry().left(), x() - overflow), y());
+        }
         Check4->setText(QStringLiteral("<<"));
         Check4->setToolTip(QStringLiteral("整理券プレビューを隠します"));
     } else {

@@ -15,6 +15,7 @@
 // written, 2 usage, 3 a file could not be read or written.
 #include "options/SettingsImage.h"
 #include "reslib/Cp932.h"
+#include "ToolPlatform.h"
 
 #include <QDate>
 #include <QFile>
@@ -214,14 +215,7 @@ int main(int argc, char** argv)
 {
     // The screen only supplies the console's default place; without a
     // reachable display the tool still works.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-            qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
-        else if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-            qputenv("QT_QPA_PLATFORM", "wayland;offscreen");
-        else
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    chooseToolPlatform();
     QGuiApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 3 && args[1] == QLatin1String("dump"))

@@ -14,6 +14,7 @@
 // Exit codes: 0 done, 1 the file is not a valid plug-in, 2 usage, 3 the
 // picture could not be written.
 #include "reslib/TicketPlugin.h"
+#include "ToolPlatform.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
@@ -179,14 +180,7 @@ int main(int argc, char** argv)
 {
     // Drawing needs fonts, not a screen: without a reachable display the
     // tool still works.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-            qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
-        else if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-            qputenv("QT_QPA_PLATFORM", "wayland;offscreen");
-        else
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    chooseToolPlatform();
     QGuiApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())

@@ -113,7 +113,8 @@ class FirstPaintWatch : public QObject {
             // The filter runs before the paint. A queued call runs once the
             // paint pass that delivers this event, the children's paints and
             // the flush of the window's back buffer have all returned.
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [] { reportAndExit(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] { reportAndExit(); }, Qt::QueuedConnection);
         }
         return false;
     }

@@ -1,6 +1,8 @@
 #include "app/Application.h"
+#include "app/FirstFrameExit.h"
 #include "app/Translations.h"
 #include "common/AppInfo.h"
+#include "panel/ui/Form1.h"
 #include "stopname/GlyphSource.h"
 
 #include <QApplication>
@@ -15,6 +17,8 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     velodna::Application velodnaApp;
+    if (velodna::exitAfterFirstFrameRequested())
+        velodna::exitAfterFirstFrame(velodnaApp.panel());
     velodnaApp.start();
 
     const QString glyphWarning = velodna::glyphSourceWarning();

@@ -1,0 +1,135 @@
+#include "app/FirstFrameExit.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSet>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#if VELODNA_HAVE_XCB
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
+
+namespace velodna {
+
+namespace {
+
+qint64 nanoseconds(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Milliseconds since the kernel started this process, in clock ticks
+// (10 ms here); -1 when /proc cannot tell.
+double msSinceProcessStart()
+{
+    QFile f(QStringLiteral("/proc/self/stat"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.read(4096);
+    // The command name in parentheses may hold spaces; field 22 (start time)
+    // is the 20th after its closing parenthesis.
+    const int close = stat.lastIndexOf(')');
+    if (close < 0)
+        return -1;
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    if (fields.size() < 20)
+        return -1;
+    bool ok = false;
+    const qulonglong startTicks = fields.at(19).toULongLong(&ok);
+    const long hz = sysconf(_SC_CLK_TCK);
+    if (!ok || hz <= 0)
+        return -1;
+    const double startMs = double(startTicks) * 1000.0 / double(hz);
+    return double(nanoseconds(CLOCK_BOOTTIME)) / 1e6 - startMs;
+}
+
+// Shared objects mapped into the process at this moment, plug-ins included.
+int sharedLibraryCount()
+{
+    QFile f(QStringLiteral("/proc/self/maps"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    // /proc files report a size of 0, so read to the end instead of by size.
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    QSet<QByteArray> paths;
+    for (const QByteArray& line : lines) {
+        const int slash = line.indexOf('/');
+        if (slash < 0)
+            continue;
+        const QByteArray path = line.mid(slash);
+        if (path.contains(".so"))
+            paths.insert(path);
+    }
+    return int(paths.size());
+}
+
+// Waits until the X server has handled every request sent so far, the
+// frame's image among them. Other platforms have drawn once the flush returns.
+void waitForWindowSystem()
+{
+#if VELODNA_HAVE_XCB
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 && x11->connection()) {
+        xcb_connection_t* c = x11->connection();
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+#endif
+}
+
+[[noreturn]] void reportAndExit()
+{
+    waitForWindowSystem();
+    const qint64 monotonicNs = nanoseconds(CLOCK_MONOTONIC);
+    const double sinceStart = msSinceProcessStart();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("VELODNA_FIRST_FRAME since_start_ms=%.0f maxrss_kib=%ld shared_libs=%d monotonic_ns=%lld\n",
+                sinceStart, usage.ru_maxrss, sharedLibraryCount(), static_cast<long long>(monotonicNs));
+    std::fflush(stdout);
+    // Straight out: no shutdown step runs, so nothing is saved.
+    std::_Exit(0);
+}
+
+class FirstPaintWatch : public QObject {
+  public:
+    explicit FirstPaintWatch(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // The filter runs before the paint. A queued call runs once the
+            // paint pass that delivers this event, the children's paints and
+            // the flush of the window's back buffer have all returned.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] { reportAndExit(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+bool exitAfterFirstFrameRequested()
+{
+    return qgetenv("VELODNA_EXIT_AFTER_FIRST_FRAME") == "1";
+}
+
+void exitAfterFirstFrame(QWidget* window)
+{
+    new FirstPaintWatch(window);
+}
+
+} // namespace velodna

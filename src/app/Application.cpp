@@ -1,5 +1,7 @@
 #include "app/Application.h"
 
+#include "app/AfterFirstFrame.h"
+
 #include "common/PanelCells.h"
 #include "console/ui/frmCtl.h"
 #include "options/ApplyOptions.h"
@@ -25,6 +27,14 @@ Application::Application()
     : media_(std::make_unique<SdlMediaBackend>()), channels_(std::make_unique<SoundChannels>(*media_)),
       panel_(std::make_unique<Form1>())
 {
+    // The voice engine decides at the console's load whether the tape can
+    // speak; the synthesiser that waits for the first announcement starts
+    // once the panel is on the screen. Watched from here, before anything
+    // else watches the panel.
+    runAfterFirstFrame(panel_.get(), [this] {
+        if (engine_)
+            engine_->warmUp();
+    });
 }
 
 Application::~Application()
@@ -47,8 +57,11 @@ frmCtl& Application::ensureConsole()
     if (!console_) {
         frmOption& options = ensureOptions();
         console_ = std::make_unique<frmCtl>(panel_.get(), &options, channels_.get());
-        auto engine = std::make_unique<OpenJTalkEngine>(OpenJTalkEngine::Config{}, std::make_unique<SdlSpeechOutput>());
+        OpenJTalkEngine::Config voice;
+        voice.warmAtCreate = false;
+        auto engine = std::make_unique<OpenJTalkEngine>(voice, std::make_unique<SdlSpeechOutput>());
         OpenJTalkEngine* enginePtr = engine.get();
+        engine_ = enginePtr;
         tape_ = std::make_unique<AnnouncementTape>(
             *channels_, [this]() -> const OptionSet& { return options_->options(); }, *console_, std::move(engine));
         tape_->setAdjustDialogHook([this, enginePtr] {

@@ -2,11 +2,13 @@
 // The three windows, the sound channels and the announcement tape of one run,
 // put together in the order the panel's start-up asks for them.
 #include <QObject>
+#include <QPointer>
 #include <memory>
 
 namespace velodna {
 
 class AnnouncementTape;
+class OpenJTalkEngine;
 class Form1;
 class frmCtl;
 class frmOption;
@@ -43,6 +45,8 @@ private:
     std::unique_ptr<frmOption> options_;
     std::unique_ptr<frmCtl> console_;
     std::unique_ptr<AnnouncementTape> tape_;
+    // Owned by the tape, which releases it at shutdown.
+    QPointer<OpenJTalkEngine> engine_;
 };
 
 } // namespace velodna

@@ -1,3 +1,4 @@
+#include "app/AfterFirstFrame.h"
 #include "app/Application.h"
 #include "app/FirstFrameExit.h"
 #include "app/Translations.h"
@@ -17,13 +18,17 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     velodna::Application velodnaApp;
+    // The stop-name faces are read, and a missing one reported, once the panel
+    // is on the screen (a name drawn earlier reads them on first use). Watched
+    // before the first-frame exit is, this runs after that exit's report.
+    velodna::runAfterFirstFrame(velodnaApp.panel(), [] {
+        const QString glyphWarning = velodna::glyphSourceWarning();
+        if (!glyphWarning.isEmpty())
+            QMessageBox::warning(nullptr, QString::fromLatin1(velodna::kAppTitle), glyphWarning);
+    });
     if (velodna::exitAfterFirstFrameRequested())
         velodna::exitAfterFirstFrame(velodnaApp.panel());
     velodnaApp.start();
-
-    const QString glyphWarning = velodna::glyphSourceWarning();
-    if (!glyphWarning.isEmpty())
-        QMessageBox::warning(nullptr, QString::fromLatin1(velodna::kAppTitle), glyphWarning);
 
     return app.exec();
 }

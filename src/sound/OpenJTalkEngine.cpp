@@ -215,7 +215,8 @@ bool OpenJTalkEngine::create()
         return false;
     }
     available_ = true;
-    spawnStandby();
+    if (config_.warmAtCreate)
+        spawnStandby();
     return true;
 }
 

@@ -40,6 +40,9 @@ class OpenJTalkEngine final : public QObject, public VoiceEngine {
         // fast as the voices' native 48 kHz.
         int sampleRate = 24000;
         bool keepWarm = true;
+        // Start the waiting synthesiser in create(); otherwise at warmUp() or
+        // the first speech, whichever comes first.
+        bool warmAtCreate = true;
         // Synthesise up to the first comma apart so that it sounds sooner.
         bool firstClauseApart = true;
     };
@@ -54,6 +57,8 @@ class OpenJTalkEngine final : public QObject, public VoiceEngine {
     void release() override;
 
     bool available() const { return available_; }
+    // Starts the waiting synthesiser when the engine keeps one and has none.
+    void warmUp() { spawnStandby(); }
     // Every voice file found, in search order.
     QStringList voices() const;
     // The voice that speaks: the chosen one when it exists, else the first

@@ -275,6 +275,24 @@ TEST_F(EngineTest, AHangingSynthesiserIsKilledAtTheTimeLimit)
         EXPECT_FALSE(alive(pid)) << "release leaves no synthesiser behind";
 }
 
+TEST_F(EngineTest, AWaitingSynthesiserHeldBackAtCreateStartsAtWarmUpOnce)
+{
+    const QString pidFile = dir.filePath(QStringLiteral("pids"));
+    auto cfg = config(script("wait.sh", "echo $$ >> '" + pidFile.toUtf8() + "'\nexec sleep 60\n"));
+    cfg.warmAtCreate = false;
+    auto e = engine(cfg);
+    ASSERT_TRUE(e->create());
+    EXPECT_FALSE(waitFor([&] { return !pids(pidFile).empty(); }, 300)) << "nothing starts at create";
+    e->warmUp();
+    e->warmUp(); // one waiting synthesiser at most
+    ASSERT_TRUE(waitFor([&] { return pids(pidFile).size() == 1; }, 3000));
+    EXPECT_FALSE(waitFor([&] { return pids(pidFile).size() > 1; }, 300));
+    e->release();
+    EXPECT_FALSE(alive(pids(pidFile)[0]));
+    e->warmUp(); // a released engine starts nothing
+    EXPECT_FALSE(waitFor([&] { return pids(pidFile).size() > 1; }, 300));
+}
+
 TEST_F(EngineTest, StopKillsTheSynthesisAndThePlayback)
 {
     const QString pidFile = dir.filePath(QStringLiteral("pids"));

@@ -31,14 +31,21 @@ TicketFields fieldsAt(int stop)
     return f;
 }
 
+// The demo plug-in read, or the benchmark skipped with the reason.
+const TicketPlugin* demoPlugin(const TicketPluginRead& read, benchmark::State& state)
+{
+    const auto* plugin = std::get_if<TicketPlugin>(&read);
+    if (!plugin)
+        state.SkipWithError("the demo plug-in does not read");
+    return plugin;
+}
+
 void BM_DrawTicket(benchmark::State& state)
 {
     TicketPluginRead read = readTicketPluginFile(kPlugin);
-    const auto* plugin = std::get_if<TicketPlugin>(&read);
-    if (!plugin) {
-        state.SkipWithError("the demo plug-in does not read");
+    const TicketPlugin* plugin = demoPlugin(read, state);
+    if (!plugin)
         return;
-    }
     QImage img(plugin->info.previewWidth, plugin->info.previewHeight, QImage::Format_RGB32);
     int stop = 1;
     for (auto _ : state) {
@@ -54,11 +61,9 @@ BENCHMARK(BM_DrawTicket)->Unit(benchmark::kMicrosecond);
 void BM_DrawSeiriken(benchmark::State& state)
 {
     TicketPluginRead read = readTicketPluginFile(kPlugin);
-    const auto* plugin = std::get_if<TicketPlugin>(&read);
-    if (!plugin) {
-        state.SkipWithError("the demo plug-in does not read");
+    const TicketPlugin* plugin = demoPlugin(read, state);
+    if (!plugin)
         return;
-    }
     QImage img(plugin->info.previewWidth, plugin->info.previewHeight, QImage::Format_RGB32);
     const QByteArray names[] = {toCp932(fieldsAt(1).stopName), toCp932(fieldsAt(2).stopName)};
     const QByteArray date = toCp932(QStringLiteral("2026/04/01"));

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Builds the readers' libFuzzer targets with ASan and UBSan and runs each for
 # a while: ./tools/fuzz.sh [seconds per target, default 60].
+# ./tools/fuzz.sh --smoke runs each target for 15 s from its seed files
+# alone, in a fresh corpus, as the test command does; any crash, leak or
+# undefined behaviour fails the run.
 # Needs clang with its runtime (installed here when missing).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+smoke=0
+if [ "${1:-}" = "--smoke" ]; then smoke=1; shift; fi
 seconds="${1:-60}"
+if [ "$smoke" -eq 1 ]; then seconds="${1:-15}"; fi
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 if ! command -v clang++ >/dev/null 2>&1 || ! dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q 'ok installed'; then
     as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
@@ -32,10 +38,18 @@ build fuzz_ticket_plugin tests/reslib/fuzz_ticket_plugin.cpp src/reslib/TicketPl
 run() { # name, max_len, seed files...
     local name="$1" len="$2"; shift 2
     local corpus="$out/corpus-$name"
+    if [ "$smoke" -eq 1 ]; then corpus="$out/smoke-$name"; rm -rf "$corpus"; fi
     mkdir -p "$corpus"
     for seed in "$@"; do cp -f "$seed" "$corpus/" 2>/dev/null || true; done
     echo "fuzz: $name for ${seconds}s"
-    "$out/$name" "$corpus" -max_total_time="$seconds" -max_len="$len" -print_final_stats=1 2>&1 | tail -3
+    local log="$out/$name.log"
+    if ! (cd "$out" && "$out/$name" "$corpus" -max_total_time="$seconds" -max_len="$len" \
+            -print_final_stats=1 >"$log" 2>&1); then
+        tail -60 "$log"
+        echo "fuzz: $name failed (log: $log, reproducer in $out)" >&2
+        exit 1
+    fi
+    grep -E '^stat::number_of_executed_units|^#[0-9]+.*DONE' "$log" | tail -2
 }
 run fuzz_farefile 20000 data/demo/5.hy3 data/demo/src/5.csv
 run fuzz_tape 4096 data/demo/5tp.csv

@@ -10,7 +10,8 @@ namespace velodna::testing {
 
 template <typename T> void whenShown(const QString& objectName, std::function<void(T*)> act)
 {
-    auto* timer = new QTimer;
+    // Owned by the application, so a watcher still waiting at exit is freed.
+    auto* timer = new QTimer(qApp);
     auto tries = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [timer, tries, objectName, act] {
         for (QWidget* w : QApplication::topLevelWidgets()) {

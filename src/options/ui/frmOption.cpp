@@ -199,9 +199,10 @@ frmOption::frmOption(QWidget* parent)
     auto* pageButtonGroup = new QButtonGroup(this);
     auto* buttonColumn = tight(new QVBoxLayout, 0, 4);
     pageStack = new QStackedWidget;
-    QWidget* (frmOption::*const builders[6])() = {
-        &frmOption::createFolderPage,   &frmOption::createPanelPage, &frmOption::createDigitPage,
-        &frmOption::createStopNamePage, &frmOption::createSoundPage, &frmOption::createTicketPage,
+    const std::function<QWidget*()> builders[6] = {
+        [this] { return createFolderPage(); },   [this] { return createPanelPage(); },
+        [this] { return createDigitPage(); },    [this] { return createStopNamePage(); },
+        [this] { return createSoundPage(); },    [this] { return createTicketPage(); },
     };
     for (int k = 0; k < 6; ++k) {
         Option1[k] = new PageButton(QString::fromUtf16(pageButtons[k]));
@@ -214,7 +215,7 @@ frmOption::frmOption(QWidget* parent)
 
         Frame1[k] = makeFrame(QString::fromUtf16(pageTitles[k]));
         auto* frameLayout = tight(new QVBoxLayout(Frame1[k]), 4, 0);
-        frameLayout->addWidget((this->*builders[k])());
+        frameLayout->addWidget(builders[k]());
         pageStack->addWidget(Frame1[k]);
         connect(Option1[k], &QAbstractButton::toggled, this, [this, k](bool on) {
             if (on)

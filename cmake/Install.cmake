@@ -61,8 +61,15 @@ set(CPACK_PACKAGE_NAME velodna)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Velodna")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Simulator of the fare display of a Japanese route bus")
+# The summary above is the first line of the package's description; this is the rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Simulator of the fare display of a Japanese route bus\n Shows the fare display above the driver of a Japanese route bus: seventy\n seven-segment fare cells under their ticket numbers and a dot-matrix stop\n name strip, with a console that steps a route stop by stop and an\n announcement tape spoken in Japanese. Comes with a demo and the tools\n hy3tool, in4tool and plgtool for fare files, settings files and ticket\n plug-ins.")
+    "Shows the fare display above the driver of a Japanese route bus: seventy
+seven-segment fare cells under their ticket numbers and a dot-matrix stop
+name strip, with a console that steps a route stop by stop and an
+announcement tape spoken in Japanese. Comes with a demo and the tools
+hy3tool, in4tool and plgtool for fare files, settings files and ticket
+plug-ins.")
+set(CPACK_STRIP_FILES ON)
 set(VELODNA_PACKAGE_MAINTAINER "Velodna maintainers <maintainers@velodna.example>" CACHE STRING
     "Maintainer field of the Debian package")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VELODNA_PACKAGE_MAINTAINER}")

@@ -48,21 +48,20 @@ const char kUsageText[] = "usage: in4tool dump file.in4\n"
                           "       in4tool set file.in4 NAME=VALUE ...\n"
                           "       in4tool --help";
 
-const char kHelpText[] =
-    "Shows and edits the settings file of the simulator (VelodnaDar4.in4).\n"
-    "\n"
-    "  dump file.in4              list every field with its number, name and value\n"
-    "  set file.in4 NAME=VALUE... change the named fields; a missing file is made\n"
-    "                             first with the program's defaults. The file is\n"
-    "                             written through a temporary file, so a refused run\n"
-    "                             leaves the old file as it was\n"
-    "  --help, -h                 show this help\n"
-    "\n"
-    "NAME is a control name as dump shows it, e.g. txtSelectSound(0)=sounds/chime.wav,\n"
-    "Text2(0)=., Option6(0)=-1, frmCtl.Left=9000. Numbers are decimal or 0x hex.\n"
-    "\n"
-    "Exit status: 0 done, 1 the file or an assignment was refused and nothing was\n"
-    "written, 2 wrong arguments, 3 a file could not be read or written.";
+const char kHelpText[] = "Shows and edits the settings file of the simulator (VelodnaDar4.in4).\n"
+                         "\n"
+                         "  dump file.in4              list every field with its number, name and value\n"
+                         "  set file.in4 NAME=VALUE... change the named fields; a missing file is made\n"
+                         "                             first with the program's defaults. The file is\n"
+                         "                             written through a temporary file, so a refused run\n"
+                         "                             leaves the old file as it was\n"
+                         "  --help, -h                 show this help\n"
+                         "\n"
+                         "NAME is a control name as dump shows it, e.g. txtSelectSound(0)=sounds/chime.wav,\n"
+                         "Text2(0)=., Option6(0)=-1, frmCtl.Left=9000. Numbers are decimal or 0x hex.\n"
+                         "\n"
+                         "Exit status: 0 done, 1 the file or an assignment was refused and nothing was\n"
+                         "written, 2 wrong arguments, 3 a file could not be read or written.";
 
 int usage()
 {

@@ -42,17 +42,16 @@ const char kUsageText[] = "usage: plgtool check FILE\n"
                           "                      [--route N] [--ticket N] [--row N] [--company I]\n"
                           "       plgtool COMMAND --help";
 
-const char kOverview[] =
-    "Checks ticket plug-ins (.4SP), lists what they can print and draws a ticket\n"
-    "from one.\n"
-    "\n"
-    "  check   tell whether FILE is a valid plug-in, or where its first fault is\n"
-    "  info    print the property lines the options dialog lists\n"
-    "  render  draw one ticket as a PNG picture\n"
-    "  plgtool COMMAND --help shows the command's own help.\n"
-    "\n"
-    "Exit status: 0 done, 1 the file is not a valid plug-in, 2 wrong arguments,\n"
-    "3 the picture could not be written.";
+const char kOverview[] = "Checks ticket plug-ins (.4SP), lists what they can print and draws a ticket\n"
+                         "from one.\n"
+                         "\n"
+                         "  check   tell whether FILE is a valid plug-in, or where its first fault is\n"
+                         "  info    print the property lines the options dialog lists\n"
+                         "  render  draw one ticket as a PNG picture\n"
+                         "  plgtool COMMAND --help shows the command's own help.\n"
+                         "\n"
+                         "Exit status: 0 done, 1 the file is not a valid plug-in, 2 wrong arguments,\n"
+                         "3 the picture could not be written.";
 
 const char kCheckHelp[] = "usage: plgtool check FILE\n"
                           "Reads FILE as a ticket plug-in. Prints \"ok\" and exits 0 when it is valid;\n"

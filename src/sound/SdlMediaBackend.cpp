@@ -128,9 +128,11 @@ bool ensureOpen()
             why += QStringLiteral("; ALSA: ") + g_alsaLast;
 #endif
         // Said once, in words, instead of the drivers' own lines.
-        qWarning("%s", qUtf8Printable(
-                           QStringLiteral("No sound device could be opened, so sounds and speech will not be heard (%1).")
-                               .arg(why)));
+        qWarning("%s",
+                 qUtf8Printable(
+                     QStringLiteral(
+                         "No sound device could be opened, so sounds and speech will not be heard (%1).")
+                         .arg(why)));
         // No sound card (a server, a container): play into nothing rather
         // than stop the program.
         const QByteArray asked = qgetenv("SDL_AUDIODRIVER");

@@ -20,7 +20,8 @@ TEST(QuietStart, DropsOnlyTheKnownHarmlessMessages)
     const Case cases[] = {
         {QtWarningMsg, "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'", true},
         // Qt's other runtime-folder warnings name a real fault of the folder.
-        {QtWarningMsg, "QStandardPaths: wrong permissions on runtime directory /tmp/r, 0755 instead of 0700", false},
+        {QtWarningMsg, "QStandardPaths: wrong permissions on runtime directory /tmp/r, 0755 instead of 0700",
+         false},
         {QtCriticalMsg, "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'", false},
         {QtWarningMsg, "No sound device could be opened, so sounds and speech will not be heard (x).", false},
         {QtWarningMsg, "", false},

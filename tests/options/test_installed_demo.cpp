@@ -17,7 +17,8 @@ TEST(InstalledDemo, NamesFilesThatTheDemoHas)
     for (const QString& folder : o.Text2) {
         EXPECT_TRUE(QFileInfo(folder).isAbsolute()) << qPrintable(folder);
         EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("12.hy3")))) << qPrintable(folder);
-        EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("12tp.csv")))) << qPrintable(folder);
+        EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("12tp.csv"))))
+            << qPrintable(folder);
     }
     int sounds = 0;
     for (const QString& sound : o.txtSelectSound) {

@@ -64,7 +64,8 @@ TEST(QuietAudio, ProbingAlsaPrintsOnlyThePlainOutcome)
         EXPECT_FALSE(line.startsWith(QLatin1String("ALSA lib"))) << qPrintable(line);
     if (driver == u"dummy") {
         ASSERT_EQ(lines.size(), 1) << qPrintable(lines.join(u'\n'));
-        EXPECT_TRUE(lines[0].startsWith(QLatin1String("No sound device could be opened"))) << qPrintable(lines[0]);
+        EXPECT_TRUE(lines[0].startsWith(QLatin1String("No sound device could be opened")))
+            << qPrintable(lines[0]);
     } else {
         EXPECT_TRUE(lines.isEmpty()) << qPrintable(lines.join(u'\n'));
     }

@@ -143,12 +143,33 @@ int check(const QString& path)
     return issues.empty() ? kOk : kWarningsOnly;
 }
 
+const char kUsageText[] = "usage: hy3tool csv2hy3 in.csv out.hy3\n"
+                          "       hy3tool hy3tocsv in.hy3 out.csv\n"
+                          "       hy3tool check file.hy3\n"
+                          "       hy3tool --help";
+
+const char kHelpText[] = "Converts fare files (.hy3) to and from CSV, and checks fare files.\n"
+                         "\n"
+                         "  csv2hy3 in.csv out.hy3   write the fare file for a CSV fare table; nothing is\n"
+                         "                           written when the CSV has errors\n"
+                         "  hy3tocsv in.hy3 out.csv  write a fare file as a CSV fare table\n"
+                         "  check file.hy3           read a fare file and list what is wrong or doubtful\n"
+                         "  --help, -h               show this help\n"
+                         "\n"
+                         "Exit status: 0 done (check: no findings), 1 the input has errors and nothing\n"
+                         "was written, 2 wrong arguments, 3 a file could not be read or written,\n"
+                         "4 check found warnings only.";
+
 int usage()
 {
-    say(stderr, QStringLiteral("usage: hy3tool csv2hy3 in.csv out.hy3\n"
-                               "       hy3tool hy3tocsv in.hy3 out.csv\n"
-                               "       hy3tool check file.hy3"));
+    say(stderr, QString::fromUtf8(kUsageText));
     return kUsage;
+}
+
+int help()
+{
+    say(stdout, QString::fromUtf8(kUsageText) + QStringLiteral("\n\n") + QString::fromUtf8(kHelpText));
+    return kOk;
 }
 
 } // namespace
@@ -157,6 +178,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 2 && (args[1] == u"--help" || args[1] == u"-h"))
+        return help();
     if (args.size() == 4 && args[1] == u"csv2hy3")
         return csvToHy3(args[2], args[3]);
     if (args.size() == 4 && args[1] == u"hy3tocsv")

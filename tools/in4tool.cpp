@@ -16,6 +16,7 @@
 #include "options/SettingsImage.h"
 #include "reslib/Cp932.h"
 #include "ToolPlatform.h"
+#include "common/QuietStart.h"
 
 #include <QDate>
 #include <QFile>
@@ -43,11 +44,35 @@ void say(FILE* f, const QString& text)
     std::fputc('\n', f);
 }
 
+const char kUsageText[] = "usage: in4tool dump file.in4\n"
+                          "       in4tool set file.in4 NAME=VALUE ...\n"
+                          "       in4tool --help";
+
+const char kHelpText[] = "Shows and edits the settings file of the simulator (VelodnaDar4.in4).\n"
+                         "\n"
+                         "  dump file.in4              list every field with its number, name and value\n"
+                         "  set file.in4 NAME=VALUE... change the named fields; a missing file is made\n"
+                         "                             first with the program's defaults. The file is\n"
+                         "                             written through a temporary file, so a refused run\n"
+                         "                             leaves the old file as it was\n"
+                         "  --help, -h                 show this help\n"
+                         "\n"
+                         "NAME is a control name as dump shows it, e.g. txtSelectSound(0)=sounds/chime.wav,\n"
+                         "Text2(0)=., Option6(0)=-1, frmCtl.Left=9000. Numbers are decimal or 0x hex.\n"
+                         "\n"
+                         "Exit status: 0 done, 1 the file or an assignment was refused and nothing was\n"
+                         "written, 2 wrong arguments, 3 a file could not be read or written.";
+
 int usage()
 {
-    say(stderr, QStringLiteral("usage: in4tool dump file.in4\n"
-                               "       in4tool set file.in4 NAME=VALUE ..."));
+    say(stderr, QString::fromUtf8(kUsageText));
     return kUsage;
+}
+
+int help()
+{
+    say(stdout, QString::fromUtf8(kUsageText) + QStringLiteral("\n\n") + QString::fromUtf8(kHelpText));
+    return kOk;
 }
 
 int readImage(const QString& path, SettingsImage& image)
@@ -215,9 +240,12 @@ int main(int argc, char** argv)
 {
     // The screen only supplies the console's default place; without a
     // reachable display the tool still works.
+    installQuietMessageFilter();
     chooseToolPlatform();
     QGuiApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 2 && (args[1] == QLatin1String("--help") || args[1] == QLatin1String("-h")))
+        return help();
     if (args.size() == 3 && args[1] == QLatin1String("dump"))
         return dump(args[2]);
     if (args.size() >= 3 && args[1] == QLatin1String("set"))

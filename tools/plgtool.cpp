@@ -15,6 +15,7 @@
 // picture could not be written.
 #include "reslib/TicketPlugin.h"
 #include "ToolPlatform.h"
+#include "common/QuietStart.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
@@ -40,6 +41,17 @@ const char kUsageText[] = "usage: plgtool check FILE\n"
                           "       plgtool render FILE OUT.png [--stop NAME] [--date D] [--time T]\n"
                           "                      [--route N] [--ticket N] [--row N] [--company I]\n"
                           "       plgtool COMMAND --help";
+
+const char kOverview[] = "Checks ticket plug-ins (.4SP), lists what they can print and draws a ticket\n"
+                         "from one.\n"
+                         "\n"
+                         "  check   tell whether FILE is a valid plug-in, or where its first fault is\n"
+                         "  info    print the property lines the options dialog lists\n"
+                         "  render  draw one ticket as a PNG picture\n"
+                         "  plgtool COMMAND --help shows the command's own help.\n"
+                         "\n"
+                         "Exit status: 0 done, 1 the file is not a valid plug-in, 2 wrong arguments,\n"
+                         "3 the picture could not be written.";
 
 const char kCheckHelp[] = "usage: plgtool check FILE\n"
                           "Reads FILE as a ticket plug-in. Prints \"ok\" and exits 0 when it is valid;\n"
@@ -180,6 +192,7 @@ int main(int argc, char** argv)
 {
     // Drawing needs fonts, not a screen: without a reachable display the
     // tool still works.
+    installQuietMessageFilter();
     chooseToolPlatform();
     QGuiApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
@@ -188,7 +201,7 @@ int main(int argc, char** argv)
     const QString& cmd = args[0];
     const bool wantsHelp = args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
     if (cmd == u"--help" || cmd == u"-h")
-        return help(kUsageText);
+        return help((QByteArray(kUsageText) + "\n\n" + kOverview).constData());
     if (cmd == u"check")
         return wantsHelp ? help(kCheckHelp) : args.size() == 2 ? check(args[1]) : usage(kCheckHelp);
     if (cmd == u"info")

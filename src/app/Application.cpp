@@ -2,9 +2,11 @@
 
 #include "app/AfterFirstFrame.h"
 
+#include "common/AppInfo.h"
 #include "common/PanelCells.h"
 #include "console/ui/frmCtl.h"
 #include "options/ApplyOptions.h"
+#include "options/InstalledDemo.h"
 #include "options/ui/frmOption.h"
 #include "options/ui/mdlIniIo.h"
 #include "panel/ui/Form1.h"
@@ -19,6 +21,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 
 namespace velodna {
@@ -94,6 +98,11 @@ void Application::SetDefaultProp()
     OptionSet o = options.options();
     o.Check1 = 1;
     o.Command5 = {0x00FFFFFF, 0x00C0FFC0, 0x0080C0FF};
+    // An installed copy's first run opens on the demo installed with it; a
+    // settings file, once written, replaces all of this.
+    if (const QString data = installedDataFolder();
+        !data.isEmpty() && !QFileInfo::exists(settingsReadPath(iniEnvironment())))
+        o = withInstalledDemo(o, QDir(data).filePath(QStringLiteral("demo")));
     options.setOptions(o);
     panel_->setPicture(panel_->imgRes(0));
     panel_->imgRes(1) = panel_->imgRes(0);

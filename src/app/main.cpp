@@ -3,6 +3,7 @@
 #include "app/FirstFrameExit.h"
 #include "app/Translations.h"
 #include "common/AppInfo.h"
+#include "common/QuietStart.h"
 #include "panel/ui/Form1.h"
 #include "stopname/GlyphSource.h"
 
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    velodna::installQuietMessageFilter();
     QApplication app(argc, argv);
     velodna::installTranslations(app);
     QApplication::setApplicationName(QString::fromLatin1(velodna::kAppTitle));

@@ -10,4 +10,16 @@ inline constexpr const char* kAppTitle = "VelodnaDar4";
 QString exeBaseName();
 // Folder of the running executable.
 QString exeFolder();
+// The shared data folder of an installed copy (the demo, the voices), found
+// at its fixed place relative to the executable's folder; empty when the
+// program runs from a build tree or any other folder without one. An
+// installed copy keeps everything it writes in the user's configuration
+// folder, never beside the executable.
+QString installedDataFolder();
+// The same for an executable in exeFolder; relative names the data folder
+// relative to the executable's folder.
+QString installedDataFolderFor(const QString& exeFolder, const QString& relative);
+// The writable folder of the user's own files for this program; the
+// fallback for everything an uninstalled copy keeps beside the executable.
+QString userConfigFolder();
 } // namespace velodna

@@ -136,6 +136,9 @@ QStringList OpenJTalkEngine::standardVoiceFolders()
         folders << QDir::cleanPath(exe + QStringLiteral("/../data/voices"))
                 << QDir::cleanPath(exe + QStringLiteral("/data/voices"));
     }
+    // An installed copy's own voices, wherever it was installed.
+    if (const QString data = installedDataFolder(); !data.isEmpty())
+        folders << QDir(data).filePath(QStringLiteral("voices"));
     for (const QString& base : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         folders << QDir(base).filePath(QStringLiteral("velodna/voices"));
 #ifdef VELODNA_SOURCE_DATA_DIR

@@ -12,7 +12,13 @@
 #include <fluidsynth.h>
 #include <mpg123.h>
 
+#if VELODNA_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
+
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -45,6 +51,43 @@ int g_channels = 2;
 int g_allocated = 0;
 int g_nextReserved = kAliasChannels;
 
+#if VELODNA_HAVE_ALSA
+// While SDL tries its drivers, ALSA would print a line for every card and
+// device it looks for and does not find. The last of them is kept here
+// instead, and only the outcome is told.
+QString g_alsaLast;
+
+void keepAlsaError(const char*, int, const char*, int, const char* fmt, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    g_alsaLast = QString::fromLocal8Bit(text);
+}
+#endif
+
+// Silences ALSA's own messages for the lifetime of the guard.
+class QuietAlsa {
+  public:
+    QuietAlsa()
+    {
+#if VELODNA_HAVE_ALSA
+        snd_lib_error_set_handler(keepAlsaError);
+#endif
+    }
+    ~QuietAlsa()
+    {
+#if VELODNA_HAVE_ALSA
+        // Once a device is open, what ALSA says about it is worth reading.
+        snd_lib_error_set_handler(nullptr);
+#endif
+    }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+};
+
 bool openWithCurrentDriver()
 {
     // Left to itself SDL would take over SIGINT and SIGTERM and turn them
@@ -76,8 +119,20 @@ bool ensureOpen()
     if (g_tried)
         return g_open;
     g_tried = true;
+    const QuietAlsa quiet;
     g_open = openWithCurrentDriver();
     if (!g_open) {
+        QString why = QString::fromUtf8(SDL_GetError());
+#if VELODNA_HAVE_ALSA
+        if (!g_alsaLast.isEmpty())
+            why += QStringLiteral("; ALSA: ") + g_alsaLast;
+#endif
+        // Said once, in words, instead of the drivers' own lines.
+        qWarning("%s",
+                 qUtf8Printable(
+                     QStringLiteral(
+                         "No sound device could be opened, so sounds and speech will not be heard (%1).")
+                         .arg(why)));
         // No sound card (a server, a container): play into nothing rather
         // than stop the program.
         const QByteArray asked = qgetenv("SDL_AUDIODRIVER");

@@ -36,14 +36,14 @@ QString defaultVoiceSettingsPath()
 {
     const QString name = exeBaseName() + QStringLiteral("voice.ini");
     const QString folder = exeFolder();
-    if (!folder.isEmpty()) {
+    // An installed copy keeps it with the user's other settings.
+    if (!folder.isEmpty() && installedDataFolder().isEmpty()) {
         const QFileInfo beside(QDir(folder).filePath(name));
         const bool writable = beside.exists() ? beside.isWritable() : QFileInfo(folder).isWritable();
         if (writable)
             return beside.filePath();
     }
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    return QDir(config).filePath(name);
+    return QDir(userConfigFolder()).filePath(name);
 }
 
 VoiceSettings loadVoiceSettings(const QString& path)

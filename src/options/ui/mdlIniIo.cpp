@@ -101,9 +101,13 @@ std::optional<QByteArray> readFile(const QString& path, SettingsFailure& failure
 
 IniEnvironment& iniEnvironment()
 {
+    // An installed copy never writes beside its executable, not even when
+    // run by a user who could (root under /usr/bin): its file lives in the
+    // user's configuration folder from the start.
+    const QString config = userConfigFolder();
     static IniEnvironment env{
-        exeFolder(),
-        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
+        installedDataFolder().isEmpty() ? exeFolder() : config,
+        config,
         exeBaseName(),
         [](const QString& text) {
             QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kAppTitle), text, QMessageBox::Ok);

@@ -1,0 +1,79 @@
+#!/bin/sh
+# `cmake --install` into a staging folder: the files land where a desktop
+# expects them, the tools answer --help, and the installed program starts
+# quietly from a home folder, reaches its first frame and writes nothing
+# beside itself.
+# Usage: install_layout.sh CMAKE BUILD_DIR
+set -u
+cmake="$1"
+build="$2"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+dest="$tmp/dest"
+fail=0
+say() { echo "$*"; fail=1; }
+
+if ! DESTDIR="$dest" "$cmake" --install "$build" --prefix /usr >"$tmp/install.log" 2>&1; then
+  cat "$tmp/install.log"; exit 1
+fi
+
+for f in \
+  bin/VelodnaDar4 bin/hy3tool bin/in4tool bin/plgtool \
+  share/velodna/demo/12.hy3 share/velodna/demo/12tp.csv share/velodna/demo/5.hy3 share/velodna/demo/5tp.csv \
+  share/velodna/demo/sounds/chime.wav share/velodna/demo/plugins/nw7.4SP share/velodna/demo/panels/on1-green.gif \
+  share/applications/org.velodna.Velodna.desktop share/metainfo/org.velodna.Velodna.metainfo.xml \
+  share/icons/hicolor/scalable/apps/org.velodna.Velodna.svg \
+  share/icons/hicolor/48x48/apps/org.velodna.Velodna.png share/icons/hicolor/256x256/apps/org.velodna.Velodna.png \
+  share/doc/velodna/README.md share/doc/velodna/docs/settings-file.md share/doc/velodna/docs/images/route-in-progress.png \
+  share/man/man1/VelodnaDar4.1 share/man/man1/hy3tool.1 share/man/man1/in4tool.1 share/man/man1/plgtool.1
+do
+  [ -f "$dest/usr/$f" ] || say "missing: /usr/$f"
+done
+for f in bin/VelodnaDar4 bin/hy3tool bin/in4tool bin/plgtool; do
+  [ -x "$dest/usr/$f" ] || say "not executable: /usr/$f"
+done
+# Scripts that only make sense inside the source tree stay out.
+left="$(find "$dest" -name '*.sh')"
+[ -z "$left" ] || say "scripts installed: $left"
+
+for t in hy3tool in4tool plgtool; do
+  out="$(QT_QPA_PLATFORM=offscreen "$dest/usr/bin/$t" --help 2>"$tmp/help.err")"; rc=$?
+  case "$out" in
+    "usage: $t "*) ;;
+    *) say "$t --help printed: $out" ;;
+  esac
+  [ "$rc" -eq 0 ] || say "$t --help exit status $rc"
+  [ ! -s "$tmp/help.err" ] || { say "$t --help wrote on stderr:"; cat "$tmp/help.err"; }
+done
+
+# Started as from a menu: in the home folder, on an X server, with no
+# XDG_RUNTIME_DIR and no sound driver chosen. Qt's offscreen platform talks
+# about what it cannot do, so stderr is only judged on a real X server.
+mkdir -p "$tmp/home" "$tmp/config"
+platform="QT_QPA_PLATFORM=xcb"
+xvfb=""
+if command -v Xvfb >/dev/null 2>&1; then
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+  xvfb=$!
+  i=0
+  while [ ! -s "$tmp/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+fi
+if [ -n "$xvfb" ] && [ -s "$tmp/display" ]; then
+  display=":$(cat "$tmp/display")"
+else
+  platform="QT_QPA_PLATFORM=offscreen"; display=""
+fi
+find "$dest" | sort >"$tmp/before"
+(cd "$tmp/home" && env -u XDG_RUNTIME_DIR -u SDL_AUDIODRIVER -u QT_QPA_PLATFORM DISPLAY="$display" "$platform" \
+   HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" VELODNA_EXIT_AFTER_FIRST_FRAME=1 \
+   timeout 60 "$dest/usr/bin/VelodnaDar4" >"$tmp/out" 2>"$tmp/err")
+rc=$?
+[ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null
+[ "$rc" -eq 0 ] || say "installed program: exit status $rc"
+grep -Eq '^VELODNA_FIRST_FRAME since_start_ms=' "$tmp/out" || { say "no first frame; stdout:"; cat "$tmp/out"; }
+if [ -n "$display" ] && [ -s "$tmp/err" ]; then
+  say "a normal start wrote on stderr:"; cat "$tmp/err"
+fi
+find "$dest" | sort >"$tmp/after"
+diff "$tmp/before" "$tmp/after" >/dev/null || { say "the installed program wrote into its installation:"; diff "$tmp/before" "$tmp/after"; }
+exit "$fail"

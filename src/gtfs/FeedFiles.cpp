@@ -121,6 +121,9 @@ FeedOpen openFeed(const QString& path)
         return {std::make_unique<FolderFeedFiles>(path), {}};
     if (!info.exists())
         return {nullptr, QStringLiteral("no such file or folder")};
+    // A pipe or a device would block the reader or never end.
+    if (!info.isFile())
+        return {nullptr, QStringLiteral("neither a folder nor a regular file")};
 
     int code = 0;
     zip_t* raw = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);

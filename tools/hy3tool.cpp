@@ -316,8 +316,13 @@ int gtfsImport(const QStringList& args)
         QByteArray existing;
         if (QFileInfo::exists(readingsPath) && !readInput(readingsPath, existing))
             return kIoError;
-        readings = mergeReadings(existing, imported.readings,
-                                 QStringLiteral("route %1 (%2)").arg(route, imported.trip->routeId));
+        const std::optional<QByteArray> merged = mergeReadings(
+            existing, imported.readings, QStringLiteral("route %1 (%2)").arg(route, imported.trip->routeId));
+        if (!merged) {
+            say(stderr, QStringLiteral("%1: not UTF-8 text; left as it is\nnothing written").arg(readingsPath));
+            return kInputErrors;
+        }
+        readings = *merged;
     }
     if (!writeOutput(farePath, enc.bytes) || !writeOutput(tapePath, writeTapeFile(imported.tape)))
         return kIoError;

@@ -1,6 +1,7 @@
 #include "gtfs/GtfsImport.h"
 
 #include "common/PanelCells.h"
+#include "gtfs/CsvReader.h"
 #include "reslib/Cp932.h"
 
 #include <QHash>
@@ -306,8 +307,11 @@ QByteArray writeTapeFile(const std::vector<TapeEntry>& entries)
     return out;
 }
 
-QByteArray mergeReadings(const QByteArray& existing, const std::vector<GtfsReading>& readings, const QString& heading)
+std::optional<QByteArray> mergeReadings(const QByteArray& existing, const std::vector<GtfsReading>& readings,
+                                        const QString& heading)
 {
+    if (firstInvalidUtf8(existing) >= 0)
+        return std::nullopt;
     QByteArray text = existing;
     const bool bom = text.startsWith("\xEF\xBB\xBF");
     if (bom)

@@ -46,8 +46,9 @@ QByteArray writeTapeFile(const std::vector<TapeEntry>& entries);
 // of the existing text are kept as they are, comments and other written forms
 // included; an entry whose written form is already there replaces the line
 // in effect (the last one for that form), new ones are appended. UTF-8, and
-// the existing file's line ends (LF for a new file).
-QByteArray mergeReadings(const QByteArray& existing, const std::vector<GtfsReading>& readings,
+// the existing file's line ends (LF for a new file). Nothing when the
+// existing text is not UTF-8: rewriting it would garble the user's lines.
+std::optional<QByteArray> mergeReadings(const QByteArray& existing, const std::vector<GtfsReading>& readings,
                          const QString& heading);
 
 } // namespace velodna

@@ -322,4 +322,5 @@ TEST(GtfsImport, ReadingsMergeKeepsTheUsersLines)
     };
     for (const auto& c : cases)
         EXPECT_EQ(mergeReadings(c.existing, ours, QStringLiteral("route 1")), c.expected) << c.name;
+    EXPECT_FALSE(mergeReadings("\x89\x77=\x83\x47\x83\x4c\n", ours, QStringLiteral("route 1"))); // CP932, not UTF-8
 }

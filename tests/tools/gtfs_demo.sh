@@ -8,7 +8,12 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 "$tool" gtfs-list "$feed" | grep -q 'route R10' || { echo "gtfs-list: route R10 not listed" >&2; exit 1; }
+# The user's own readings stay; the stops' lines are added or updated.
+printf '# mine\n北山台=キタヤマダイ\n市役所前=しやくしょ\n' >"$out/readings.txt"
 "$tool" gtfs-import "$feed" --route R10 --direction 0 --number 10 --out "$out"
+grep -q '^# mine$' "$out/readings.txt" && grep -q '^北山台=キタヤマダイ$' "$out/readings.txt" \
+    || { echo "readings.txt lost the user's lines" >&2; exit 1; }
+[ "$(grep -c '^市役所前=' "$out/readings.txt")" = 1 ] || { echo "市役所前 not updated in place" >&2; exit 1; }
 for f in 10.hy3 10tp.csv readings.txt; do
     [ -s "$out/$f" ] || { echo "$f not written" >&2; exit 1; }
 done

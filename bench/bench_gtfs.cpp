@@ -16,19 +16,21 @@ constexpr int kZones = 50;
 
 MemoryFeedFiles cityFeed()
 {
-    QByteArray stops = "stop_id,stop_name,zone_id\n", routes = "route_id\n", trips = "route_id,trip_id,direction_id\n",
-               times = "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n", fares = "fare_id,price\n",
-               rules = "fare_id,origin_id,destination_id\n";
+    QByteArray stops = "stop_id,stop_name,zone_id\n", routes = "route_id\n",
+               trips = "route_id,trip_id,direction_id\n",
+               times = "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n",
+               fares = "fare_id,price\n", rules = "fare_id,origin_id,destination_id\n";
     for (int i = 0; i < kStops; ++i)
         stops += "S" + QByteArray::number(i) + "," + QStringLiteral("停留所%1").arg(i).toUtf8() + ",Z" +
                  QByteArray::number(i % kZones) + "\n";
     for (int r = 0; r < 200; ++r)
         routes += "R" + QByteArray::number(r) + "\n";
     for (int t = 0; t < kTrips; ++t) {
-        trips += "R" + QByteArray::number(t % 200) + ",T" + QByteArray::number(t) + "," + QByteArray::number(t % 2) + "\n";
+        trips += "R" + QByteArray::number(t % 200) + ",T" + QByteArray::number(t) + "," +
+                 QByteArray::number(t % 2) + "\n";
         for (int k = 0; k < kStopsPerTrip; ++k)
-            times += "T" + QByteArray::number(t) + ",08:00:00,08:00:00,S" + QByteArray::number((t * 7 + k) % kStops) +
-                     "," + QByteArray::number(k + 1) + "\n";
+            times += "T" + QByteArray::number(t) + ",08:00:00,08:00:00,S" +
+                     QByteArray::number((t * 7 + k) % kStops) + "," + QByteArray::number(k + 1) + "\n";
     }
     for (int i = 0; i < kZones; ++i)
         fares += "F" + QByteArray::number(i) + "," + QByteArray::number(100 + 10 * i) + "\n";

@@ -224,16 +224,17 @@ int gtfsList(const QString& path)
         if (r.directions.empty())
             say(stdout, QStringLiteral("  no trips"));
         for (const GtfsDirectionSummary& d : r.directions) {
-            const QString stops = d.minStops == d.maxStops ? QString::number(d.maxStops)
-                                                            : QStringLiteral("%1-%2").arg(d.minStops).arg(d.maxStops);
+            const QString stops = d.minStops == d.maxStops
+                                      ? QString::number(d.maxStops)
+                                      : QStringLiteral("%1-%2").arg(d.minStops).arg(d.maxStops);
             QString line = QStringLiteral("  direction %1: %2 trip(s), %3 stops")
                                .arg(d.direction.isEmpty() ? QStringLiteral("(none)") : d.direction)
                                .arg(d.tripCount)
                                .arg(stops);
             if (d.longest && !d.longest->stops.empty())
                 line += QStringLiteral(", %1 → %2 (longest: trip %3)")
-                            .arg(stopName(feed, *d.longest, 0), stopName(feed, *d.longest, d.longest->stops.size() - 1),
-                                 d.longest->id);
+                            .arg(stopName(feed, *d.longest, 0),
+                                 stopName(feed, *d.longest, d.longest->stops.size() - 1), d.longest->id);
             say(stdout, line);
         }
     }
@@ -275,8 +276,11 @@ int gtfsImport(const QStringList& args)
         }
     }
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
-    if (feedPath.isEmpty() || req.routeId.isEmpty() == req.tripId.isEmpty() || !digits.match(number).hasMatch()) {
-        say(stderr, QStringLiteral("gtfs-import: give the feed, --route or --trip (one of them), and --number 0..99999"));
+    if (feedPath.isEmpty() || req.routeId.isEmpty() == req.tripId.isEmpty() ||
+        !digits.match(number).hasMatch()) {
+        say(stderr,
+            QStringLiteral(
+                "gtfs-import: give the feed, --route or --trip (one of them), and --number 0..99999"));
         return usage();
     }
     if (req.direction && !req.tripId.isEmpty()) {
@@ -319,7 +323,8 @@ int gtfsImport(const QStringList& args)
         const std::optional<QByteArray> merged = mergeReadings(
             existing, imported.readings, QStringLiteral("route %1 (%2)").arg(route, imported.trip->routeId));
         if (!merged) {
-            say(stderr, QStringLiteral("%1: not UTF-8 text; left as it is\nnothing written").arg(readingsPath));
+            say(stderr,
+                QStringLiteral("%1: not UTF-8 text; left as it is\nnothing written").arg(readingsPath));
             return kInputErrors;
         }
         readings = *merged;
@@ -330,11 +335,12 @@ int gtfsImport(const QStringList& args)
         return kIoError;
 
     const GtfsTrip& t = *imported.trip;
-    say(stdout, QStringLiteral("route %1 from trip %2 (route %3%4): %5 stops, %6 → %7")
-                    .arg(route, t.id, t.routeId,
-                         t.direction.isEmpty() ? QString() : QStringLiteral(", direction %1").arg(t.direction))
-                    .arg(imported.records.size())
-                    .arg(imported.records.front().name, imported.records.back().name));
+    say(stdout,
+        QStringLiteral("route %1 from trip %2 (route %3%4): %5 stops, %6 → %7")
+            .arg(route, t.id, t.routeId,
+                 t.direction.isEmpty() ? QString() : QStringLiteral(", direction %1").arg(t.direction))
+            .arg(imported.records.size())
+            .arg(imported.records.front().name, imported.records.back().name));
     say(stdout, QStringLiteral("%1: %2 bytes").arg(farePath).arg(enc.bytes.size()));
     say(stdout, QStringLiteral("%1: %2 announcement(s)").arg(tapePath).arg(imported.tape.size()));
     if (!imported.readings.empty())

@@ -53,7 +53,8 @@ CsvReader::CsvReader(const QByteArray& bytes) : bytes_(bytes)
         for (qsizetype i = 0; i < bad; ++i)
             if (bytes_[i] == '\n' || (bytes_[i] == '\r' && (i + 1 >= bytes_.size() || bytes_[i + 1] != '\n')))
                 ++line;
-        fail(line, QStringLiteral("byte 0x%1 is not UTF-8 text").arg(uchar(bytes_[bad]), 2, 16, QLatin1Char('0')));
+        fail(line,
+             QStringLiteral("byte 0x%1 is not UTF-8 text").arg(uchar(bytes_[bad]), 2, 16, QLatin1Char('0')));
     }
 }
 
@@ -108,7 +109,9 @@ bool CsvReader::next(QStringList& fields)
             while (pos_ < n && (d[pos_] == ' ' || d[pos_] == '\t'))
                 ++pos_;
             if (pos_ < n && d[pos_] != ',' && d[pos_] != '\r' && d[pos_] != '\n')
-                return fail(physicalLine_, QStringLiteral("text after the closing quote of field %1").arg(fields.size() + 1));
+                return fail(
+                    physicalLine_,
+                    QStringLiteral("text after the closing quote of field %1").arg(fields.size() + 1));
         } else {
             const qsizetype start = pos_;
             while (pos_ < n && d[pos_] != ',' && d[pos_] != '\r' && d[pos_] != '\n')

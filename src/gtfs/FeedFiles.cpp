@@ -68,13 +68,17 @@ class ZipFeedFiles final : public FeedFiles {
             return {{}, tooLarge(name, qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(INT64_MAX))))};
         std::unique_ptr<zip_file_t, ZipFileCloser> f(zip_fopen_index(zip_.get(), *it, 0));
         if (!f)
-            return {{}, QStringLiteral("%1: cannot open in the archive: %2").arg(name, QString::fromUtf8(zip_strerror(zip_.get())))};
+            return {{},
+                    QStringLiteral("%1: cannot open in the archive: %2")
+                        .arg(name, QString::fromUtf8(zip_strerror(zip_.get())))};
         QByteArray b(qsizetype(st.size), Qt::Uninitialized);
         qsizetype got = 0;
         while (got < b.size()) {
             const zip_int64_t n = zip_fread(f.get(), b.data() + got, zip_uint64_t(b.size() - got));
             if (n < 0)
-                return {{}, QStringLiteral("%1: cannot read from the archive: %2").arg(name, QString::fromUtf8(zip_file_strerror(f.get())))};
+                return {{},
+                        QStringLiteral("%1: cannot read from the archive: %2")
+                            .arg(name, QString::fromUtf8(zip_file_strerror(f.get())))};
             if (n == 0)
                 break;
             got += qsizetype(n);
@@ -145,7 +149,9 @@ FeedOpen openFeed(const QString& path)
             continue;
         const QString name = QString::fromUtf8(raw_name);
         if (!isSafeEntryName(name))
-            return {nullptr, QStringLiteral("entry \"%1\" tries to leave the archive's folder; the archive is refused").arg(name)};
+            return {nullptr,
+                    QStringLiteral("entry \"%1\" tries to leave the archive's folder; the archive is refused")
+                        .arg(name)};
         if (name.endsWith(u'/'))
             continue;
         const QStringList steps = name.split(u'/');

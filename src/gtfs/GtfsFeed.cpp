@@ -175,7 +175,8 @@ GtfsLoad loadGtfsFeed(const FeedFiles& files)
         Table t(QStringLiteral("routes.txt"), bytes);
         if (auto e = t.open({"route_id"}))
             return fail(*e);
-        const int cId = t.column("route_id"), cShort = t.column("route_short_name"), cLong = t.column("route_long_name");
+        const int cId = t.column("route_id"), cShort = t.column("route_short_name"),
+                  cLong = t.column("route_long_name");
         while (t.next()) {
             GtfsRoute r{t.at(cId), t.at(cShort), t.at(cLong), t.line()};
             if (r.id.isEmpty())
@@ -210,8 +211,9 @@ GtfsLoad loadGtfsFeed(const FeedFiles& files)
             if (tripIndex.contains(tr.id))
                 return fail(t.message(QStringLiteral("trip_id \"%1\" given twice").arg(tr.id)));
             if (!feed.route(tr.routeId))
-                return fail(t.message(QStringLiteral("trip \"%1\" names route \"%2\", which routes.txt does not have")
-                                          .arg(tr.id, tr.routeId)));
+                return fail(
+                    t.message(QStringLiteral("trip \"%1\" names route \"%2\", which routes.txt does not have")
+                                  .arg(tr.id, tr.routeId)));
             tripIndex.insert(tr.id, int(feed.trips.size()));
             feed.trips.push_back(std::move(tr));
         }
@@ -240,7 +242,8 @@ GtfsLoad loadGtfsFeed(const FeedFiles& files)
             bool ok = false;
             const qint64 seq = t.at(cSeq).toLongLong(&ok);
             if (!ok || seq < 0)
-                return fail(t.message(QStringLiteral("stop_sequence \"%1\" is not a whole number").arg(t.at(cSeq))));
+                return fail(
+                    t.message(QStringLiteral("stop_sequence \"%1\" is not a whole number").arg(t.at(cSeq))));
             const auto stop = stopIndex.constFind(stopId);
             if (stop == stopIndex.cend())
                 return fail(t.message(QStringLiteral("stop \"%1\" is not in stops.txt").arg(stopId)));
@@ -254,11 +257,13 @@ GtfsLoad loadGtfsFeed(const FeedFiles& files)
         if (auto e = t.readError())
             return fail(*e);
         if (unknownTrips > 0)
-            feed.notes << QStringLiteral("stop_times.txt: %1 line(s) name a trip that trips.txt does not have; not used")
+            feed.notes << QStringLiteral(
+                              "stop_times.txt: %1 line(s) name a trip that trips.txt does not have; not used")
                               .arg(unknownTrips);
         for (size_t i = 0; i < visits.size(); ++i) {
             auto& v = visits[i];
-            std::stable_sort(v.begin(), v.end(), [](const Visit& a, const Visit& b) { return a.sequence < b.sequence; });
+            std::stable_sort(v.begin(), v.end(),
+                             [](const Visit& a, const Visit& b) { return a.sequence < b.sequence; });
             for (size_t k = 1; k < v.size(); ++k)
                 if (v[k].sequence == v[k - 1].sequence)
                     return fail({QStringLiteral("stop_times.txt"), v[k].line,
@@ -280,7 +285,8 @@ GtfsLoad loadGtfsFeed(const FeedFiles& files)
         Table t(QStringLiteral("fare_attributes.txt"), bytes);
         if (auto e = t.open({"fare_id", "price"}))
             return fail(*e);
-        const int cId = t.column("fare_id"), cPrice = t.column("price"), cCurrency = t.column("currency_type");
+        const int cId = t.column("fare_id"), cPrice = t.column("price"),
+                  cCurrency = t.column("currency_type");
         while (t.next()) {
             GtfsFare f;
             f.id = t.at(cId);
@@ -295,7 +301,8 @@ GtfsLoad loadGtfsFeed(const FeedFiles& files)
                 return fail(t.message(why));
             const QString currency = t.at(cCurrency);
             if (!currency.isEmpty() && currency.compare(u"JPY", Qt::CaseInsensitive) != 0)
-                return fail(t.message(QStringLiteral("currency \"%1\": only yen (JPY) fares can be shown").arg(currency)));
+                return fail(t.message(
+                    QStringLiteral("currency \"%1\": only yen (JPY) fares can be shown").arg(currency)));
             f.price = *price;
             feed.fares.insert(f.id, f);
         }
@@ -316,7 +323,8 @@ GtfsLoad loadGtfsFeed(const FeedFiles& files)
         while (t.next()) {
             GtfsFareRule r{t.at(cId), t.at(cRoute), t.at(cOrigin), t.at(cDest), t.at(cContains), t.line()};
             if (!feed.fares.contains(r.fareId))
-                return fail(t.message(QStringLiteral("fare \"%1\" is not in fare_attributes.txt").arg(r.fareId)));
+                return fail(
+                    t.message(QStringLiteral("fare \"%1\" is not in fare_attributes.txt").arg(r.fareId)));
             feed.rules.push_back(std::move(r));
         }
         if (auto e = t.readError())
@@ -336,8 +344,9 @@ GtfsLoad loadGtfsFeed(const FeedFiles& files)
         const int cLang = older ? t.column("lang") : t.column("language");
         if (cLang < 0)
             return fail({QStringLiteral("translations.txt"), 1, QStringLiteral("no column language")});
-        const int cText = t.column("translation"), cTrans = t.column("trans_id"), cTable = t.column("table_name"),
-                  cField = t.column("field_name"), cRecord = t.column("record_id"), cValue = t.column("field_value");
+        const int cText = t.column("translation"), cTrans = t.column("trans_id"),
+                  cTable = t.column("table_name"), cField = t.column("field_name"),
+                  cRecord = t.column("record_id"), cValue = t.column("field_value");
         QHash<QString, QString> byId, byName;
         while (t.next()) {
             if (t.at(cLang).compare(u"ja-Hrkt", Qt::CaseInsensitive) != 0 || t.at(cText).isEmpty())

@@ -23,7 +23,7 @@ struct GtfsMessage {
 struct GtfsStop {
     QString id;
     QString name;
-    QString zone;   // the stop's own zone_id, else its parent station's
+    QString zone;    // the stop's own zone_id, else its parent station's
     QString reading; // kana reading (ja-Hrkt) from translations.txt, if any
     int line = 0;
 };

@@ -33,24 +33,28 @@ QStringList missingInCp932(const QString& text)
 }
 
 // The trip to import, or the fault that says why there is none.
-const GtfsTrip* chooseTrip(const GtfsFeed& feed, const GtfsImportRequest& req, std::optional<GtfsMessage>& error)
+const GtfsTrip* chooseTrip(const GtfsFeed& feed, const GtfsImportRequest& req,
+                           std::optional<GtfsMessage>& error)
 {
     if (!req.tripId.isEmpty()) {
         const GtfsTrip* t = feed.trip(req.tripId);
         if (!t)
-            error = GtfsMessage{QStringLiteral("trips.txt"), 0, QStringLiteral("no trip \"%1\"").arg(req.tripId)};
+            error =
+                GtfsMessage{QStringLiteral("trips.txt"), 0, QStringLiteral("no trip \"%1\"").arg(req.tripId)};
         return t;
     }
     const GtfsRoute* r = feed.route(req.routeId);
     if (!r) {
-        error = GtfsMessage{QStringLiteral("routes.txt"), 0, QStringLiteral("no route \"%1\"").arg(req.routeId)};
+        error =
+            GtfsMessage{QStringLiteral("routes.txt"), 0, QStringLiteral("no route \"%1\"").arg(req.routeId)};
         return nullptr;
     }
     for (const GtfsRouteSummary& s : summariseRoutes(feed)) {
         if (s.route != r)
             continue;
         if (s.directions.empty()) {
-            error = GtfsMessage{QStringLiteral("trips.txt"), 0, QStringLiteral("route \"%1\" has no trips").arg(r->id)};
+            error = GtfsMessage{QStringLiteral("trips.txt"), 0,
+                                QStringLiteral("route \"%1\" has no trips").arg(r->id)};
             return nullptr;
         }
         QStringList names;
@@ -61,10 +65,11 @@ const GtfsTrip* chooseTrip(const GtfsFeed& feed, const GtfsImportRequest& req, s
         }
         error = GtfsMessage{
             QStringLiteral("trips.txt"), 0,
-            req.direction ? QStringLiteral("route \"%1\" has no trips in direction \"%2\"; its directions: %3")
-                                .arg(r->id, *req.direction, names.join(QStringLiteral(", ")))
-                          : QStringLiteral("route \"%1\" runs in several directions (%2): choose one")
-                                .arg(r->id, names.join(QStringLiteral(", ")))};
+            req.direction
+                ? QStringLiteral("route \"%1\" has no trips in direction \"%2\"; its directions: %3")
+                      .arg(r->id, *req.direction, names.join(QStringLiteral(", ")))
+                : QStringLiteral("route \"%1\" runs in several directions (%2): choose one")
+                      .arg(r->id, names.join(QStringLiteral(", ")))};
         return nullptr;
     }
     return nullptr;
@@ -89,10 +94,12 @@ class FareLookup {
         for (const GtfsFareRule& r : feed_.rules) {
             if (!r.contains.isEmpty())
                 continue;
-            if ((!r.routeId.isEmpty() && r.routeId != routeId_) || (!r.origin.isEmpty() && r.origin != from) ||
+            if ((!r.routeId.isEmpty() && r.routeId != routeId_) ||
+                (!r.origin.isEmpty() && r.origin != from) ||
                 (!r.destination.isEmpty() && r.destination != to))
                 continue;
-            const int score = (r.routeId.isEmpty() ? 0 : 4) + (r.origin.isEmpty() ? 0 : 1) + (r.destination.isEmpty() ? 0 : 1);
+            const int score = (r.routeId.isEmpty() ? 0 : 4) + (r.origin.isEmpty() ? 0 : 1) +
+                              (r.destination.isEmpty() ? 0 : 1);
             const qint16 p = feed_.fares.value(r.fareId).price;
             if (score > best) {
                 best = score;
@@ -105,7 +112,7 @@ class FareLookup {
         }
         if (pricesAtBest.size() > 1)
             ambiguous_ << QStringLiteral("%1 → %2").arg(from.isEmpty() ? QStringLiteral("(no zone)") : from,
-                                                          to.isEmpty() ? QStringLiteral("(no zone)") : to);
+                                                        to.isEmpty() ? QStringLiteral("(no zone)") : to);
         cache_.insert(key, price);
         return price;
     }
@@ -135,10 +142,11 @@ GtfsImport importGtfsTrip(const GtfsFeed& feed, const GtfsImportRequest& req)
 
     const int stopCount = int(trip->stops.size());
     if (stopCount < 2) {
-        out.error = GtfsMessage{QStringLiteral("trips.txt"), trip->line,
-                                QStringLiteral("trip \"%1\" has %2 stop(s) in stop_times.txt; a route needs at least two")
-                                    .arg(trip->id)
-                                    .arg(stopCount)};
+        out.error = GtfsMessage{
+            QStringLiteral("trips.txt"), trip->line,
+            QStringLiteral("trip \"%1\" has %2 stop(s) in stop_times.txt; a route needs at least two")
+                .arg(trip->id)
+                .arg(stopCount)};
         return out;
     }
     // Every stop issues its own ticket, so a fare file holds at most 70 of
@@ -146,11 +154,15 @@ GtfsImport importGtfsTrip(const GtfsFeed& feed, const GtfsImportRequest& req)
     int kept = stopCount;
     if (stopCount > kFareCellCount) {
         if (!req.cut) {
-            const QString limit = stopCount > kMaxFareRecords
-                                      ? QStringLiteral("a fare file holds at most %1 stops and %2 tickets").arg(kMaxFareRecords).arg(kFareCellCount)
-                                      : QStringLiteral("the panel shows tickets 1..%1 only").arg(kFareCellCount);
+            const QString limit =
+                stopCount > kMaxFareRecords
+                    ? QStringLiteral("a fare file holds at most %1 stops and %2 tickets")
+                          .arg(kMaxFareRecords)
+                          .arg(kFareCellCount)
+                    : QStringLiteral("the panel shows tickets 1..%1 only").arg(kFareCellCount);
             out.error = GtfsMessage{QStringLiteral("trips.txt"), trip->line,
-                                    QStringLiteral("trip \"%1\" has %2 stops, each issuing a ticket: %3; give --cut to keep the first %4 stops")
+                                    QStringLiteral("trip \"%1\" has %2 stops, each issuing a ticket: %3; "
+                                                   "give --cut to keep the first %4 stops")
                                         .arg(trip->id)
                                         .arg(stopCount)
                                         .arg(limit)
@@ -172,12 +184,18 @@ GtfsImport importGtfsTrip(const GtfsFeed& feed, const GtfsImportRequest& req)
         const GtfsStop& s = feed.stops[size_t(trip->stops[size_t(k)])];
         QString name = s.name;
         if (name.contains(u'\r') || name.contains(u'\n')) {
-            name.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
-            out.notes << QStringLiteral("stops.txt:%1: stop \"%2\": line breaks in the name written as spaces").arg(s.line).arg(s.id);
+            name.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+                .replace(u'\r', u' ')
+                .replace(u'\n', u' ');
+            out.notes << QStringLiteral(
+                             "stops.txt:%1: stop \"%2\": line breaks in the name written as spaces")
+                             .arg(s.line)
+                             .arg(s.id);
         }
         if (!canEncodeCp932(name)) {
             const QString shown = fromCp932(toCp932(name));
-            out.notes << QStringLiteral("stops.txt:%1: stop \"%2\" \"%3\": %4 not in CP932, written as \"%5\"")
+            out.notes << QStringLiteral(
+                             "stops.txt:%1: stop \"%2\" \"%3\": %4 not in CP932, written as \"%5\"")
                              .arg(s.line)
                              .arg(s.id, name, missingInCp932(name).join(QStringLiteral(", ")), shown);
             name = shown;
@@ -190,34 +208,41 @@ GtfsImport importGtfsTrip(const GtfsFeed& feed, const GtfsImportRequest& req)
     const bool flat = req.flatFare.has_value();
     if (flat) {
         if (*req.flatFare < 0 || *req.flatFare > std::numeric_limits<qint16>::max()) {
-            out.error = GtfsMessage{{}, 0, QStringLiteral("flat fare %1 is outside 0..32767").arg(*req.flatFare)};
+            out.error =
+                GtfsMessage{{}, 0, QStringLiteral("flat fare %1 is outside 0..32767").arg(*req.flatFare)};
             return out;
         }
         if (feed.hasFareAttributes)
-            out.notes << QStringLiteral("the flat fare of %1 yen is used; the feed's own fares are not read").arg(*req.flatFare);
+            out.notes << QStringLiteral("the flat fare of %1 yen is used; the feed's own fares are not read")
+                             .arg(*req.flatFare);
         for (int k = 0; k < kept; ++k)
             fares[size_t(k)].assign(size_t(k + 1), qint16(*req.flatFare));
     } else if (!feed.hasFareAttributes) {
-        out.error = GtfsMessage{QStringLiteral("fare_attributes.txt"), 0,
-                                QStringLiteral("missing: the feed has no fares; give one for every trip with --flat-fare YEN")};
+        out.error = GtfsMessage{
+            QStringLiteral("fare_attributes.txt"), 0,
+            QStringLiteral("missing: the feed has no fares; give one for every trip with --flat-fare YEN")};
         return out;
     } else if (!feed.hasFareRules || feed.rules.empty()) {
         if (feed.fares.size() != 1) {
             out.error = GtfsMessage{QStringLiteral("fare_rules.txt"), 0,
-                                    QStringLiteral("no rules, and fare_attributes.txt has %1 fares: which one applies is unknown; give --flat-fare YEN")
+                                    QStringLiteral("no rules, and fare_attributes.txt has %1 fares: which "
+                                                   "one applies is unknown; give --flat-fare YEN")
                                         .arg(feed.fares.size())};
             return out;
         }
         const qint16 only = feed.fares.begin()->price;
-        out.notes << QStringLiteral("fare_attributes.txt: one fare and no rules: %1 yen everywhere").arg(only);
+        out.notes
+            << QStringLiteral("fare_attributes.txt: one fare and no rules: %1 yen everywhere").arg(only);
         for (int k = 0; k < kept; ++k)
             fares[size_t(k)].assign(size_t(k + 1), only);
     } else {
         FareLookup lookup(feed, trip->routeId);
-        const int withContains = int(std::count_if(feed.rules.begin(), feed.rules.end(),
-                                                   [](const GtfsFareRule& r) { return !r.contains.isEmpty(); }));
+        const int withContains =
+            int(std::count_if(feed.rules.begin(), feed.rules.end(),
+                              [](const GtfsFareRule& r) { return !r.contains.isEmpty(); }));
         if (withContains > 0)
-            out.notes << QStringLiteral("fare_rules.txt: %1 rule(s) with contains_id not used; fares come from the origin and destination zones")
+            out.notes << QStringLiteral("fare_rules.txt: %1 rule(s) with contains_id not used; fares come "
+                                        "from the origin and destination zones")
                              .arg(withContains);
         for (int k = 0; k < kept; ++k) {
             const GtfsStop& to = feed.stops[size_t(trip->stops[size_t(k)])];
@@ -228,16 +253,17 @@ GtfsImport importGtfsTrip(const GtfsFeed& feed, const GtfsImportRequest& req)
                 if (!p && i == k)
                     continue; // settled below from the next stop
                 if (!p) {
-                    out.error = GtfsMessage{
-                        QStringLiteral("fare_rules.txt"), 0,
-                        QStringLiteral("no fare from stop %1 \"%2\" (%3, stops.txt:%4) to stop %5 \"%6\" (%7, stops.txt:%8) on route \"%9\"")
-                            .arg(i + 1)
-                            .arg(from.name, zoneText(from))
-                            .arg(from.line)
-                            .arg(k + 1)
-                            .arg(to.name, zoneText(to))
-                            .arg(to.line)
-                            .arg(trip->routeId)};
+                    out.error =
+                        GtfsMessage{QStringLiteral("fare_rules.txt"), 0,
+                                    QStringLiteral("no fare from stop %1 \"%2\" (%3, stops.txt:%4) to stop "
+                                                   "%5 \"%6\" (%7, stops.txt:%8) on route \"%9\"")
+                                        .arg(i + 1)
+                                        .arg(from.name, zoneText(from))
+                                        .arg(from.line)
+                                        .arg(k + 1)
+                                        .arg(to.name, zoneText(to))
+                                        .arg(to.line)
+                                        .arg(trip->routeId)};
                     return out;
                 }
                 fares[size_t(k)][size_t(i)] = *p;
@@ -253,9 +279,11 @@ GtfsImport importGtfsTrip(const GtfsFeed& feed, const GtfsImportRequest& req)
             fares[size_t(k)][size_t(k)] = p.value_or(qint16(-1));
         }
         if (const QStringList& a = lookup.ambiguous(); !a.isEmpty())
-            out.notes << QStringLiteral("fare_rules.txt: several fares of equal rank for %1 zone pair(s) (%2%3); the lowest was taken")
+            out.notes << QStringLiteral("fare_rules.txt: several fares of equal rank for %1 zone pair(s) "
+                                        "(%2%3); the lowest was taken")
                              .arg(a.size())
-                             .arg(a.mid(0, 5).join(QStringLiteral(", ")), a.size() > 5 ? QStringLiteral(", ...") : QString());
+                             .arg(a.mid(0, 5).join(QStringLiteral(", ")),
+                                  a.size() > 5 ? QStringLiteral(", ...") : QString());
     }
 
     out.records.resize(size_t(kept));
@@ -269,7 +297,11 @@ GtfsImport importGtfsTrip(const GtfsFeed& feed, const GtfsImportRequest& req)
 
     // The tape: a departure greeting, then each further stop.
     const QString terminal = names.back();
-    out.tape.push_back({QStringLiteral("毎度ご乗車ありがとうございます。このバスは、%1行きです。発車します。ご注意ください。").arg(terminal), 0, 2});
+    out.tape.push_back(
+        {QStringLiteral(
+             "毎度ご乗車ありがとうございます。このバスは、%1行きです。発車します。ご注意ください。")
+             .arg(terminal),
+         0, 2});
     for (int k = 1; k < kept; ++k)
         out.tape.push_back({QStringLiteral("次は、%1です。").arg(names[size_t(k)]), 1, 1});
 
@@ -281,13 +313,21 @@ GtfsImport importGtfsTrip(const GtfsFeed& feed, const GtfsImportRequest& req)
         const QString reading = s.reading.trimmed();
         if (reading.isEmpty() || reading == written || written.isEmpty())
             continue;
-        if (written.contains(u'=') || written.startsWith(u'#') || reading.contains(u'\n') || reading.contains(u'\r')) {
-            out.notes << QStringLiteral("stops.txt:%1: the reading of \"%2\" cannot be written as a reading line; left out").arg(s.line).arg(written);
+        if (written.contains(u'=') || written.startsWith(u'#') || reading.contains(u'\n') ||
+            reading.contains(u'\r')) {
+            out.notes
+                << QStringLiteral(
+                       "stops.txt:%1: the reading of \"%2\" cannot be written as a reading line; left out")
+                       .arg(s.line)
+                       .arg(written);
             continue;
         }
         if (const auto it = seen.constFind(written); it != seen.cend()) {
             if (*it != reading)
-                out.notes << QStringLiteral("stops.txt:%1: \"%2\" has two readings (%3, %4); the first is used").arg(s.line).arg(written, *it, reading);
+                out.notes << QStringLiteral(
+                                 "stops.txt:%1: \"%2\" has two readings (%3, %4); the first is used")
+                                 .arg(s.line)
+                                 .arg(written, *it, reading);
             continue;
         }
         seen.insert(written, reading);
@@ -302,7 +342,8 @@ QByteArray writeTapeFile(const std::vector<TapeEntry>& entries)
     for (const TapeEntry& e : entries) {
         QString text = e.Text;
         text.replace(u'"', QStringLiteral("\"\""));
-        out += '"' + toCp932(text) + "\"," + QByteArray::number(e.StepFlag) + ',' + QByteArray::number(e.SoundFlag) + "\r\n";
+        out += '"' + toCp932(text) + "\"," + QByteArray::number(e.StepFlag) + ',' +
+               QByteArray::number(e.SoundFlag) + "\r\n";
     }
     return out;
 }

@@ -33,7 +33,7 @@ struct GtfsImport {
     std::vector<FareRecord> records;
     std::vector<TapeEntry> tape;
     std::vector<GtfsReading> readings;
-    QStringList notes; // replaced characters, cut stops, ambiguous fares...
+    QStringList notes;                // replaced characters, cut stops, ambiguous fares...
     std::optional<GtfsMessage> error; // set: nothing may be written
 };
 
@@ -49,6 +49,6 @@ QByteArray writeTapeFile(const std::vector<TapeEntry>& entries);
 // the existing file's line ends (LF for a new file). Nothing when the
 // existing text is not UTF-8: rewriting it would garble the user's lines.
 std::optional<QByteArray> mergeReadings(const QByteArray& existing, const std::vector<GtfsReading>& readings,
-                         const QString& heading);
+                                        const QString& heading);
 
 } // namespace velodna

@@ -32,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         last = csv.line();
     }
 
-    static const char* const names[] = {"stops.txt",       "routes.txt",     "trips.txt",       "stop_times.txt",
-                                        "fare_attributes.txt", "fare_rules.txt", "translations.txt"};
+    static const char* const names[] = {"stops.txt",       "routes.txt",          "trips.txt",
+                                        "stop_times.txt",  "fare_attributes.txt", "fare_rules.txt",
+                                        "translations.txt"};
     velodna::MemoryFeedFiles files;
     const QList<QByteArray> parts = bytes.split('\0');
     for (qsizetype i = 0; i < parts.size() && i < 7; ++i)

@@ -34,10 +34,15 @@ TEST(CsvReader, ReadsFieldsAndTheirStartingLines)
         QByteArray text;
         std::vector<Record> expected;
     } cases[] = {
-        {"bom and crlf", "\xEF\xBB\xBF" "a,b\r\n1,2\r\n", {{1, {"a", "b"}}, {2, {"1", "2"}}}},
+        {"bom and crlf",
+         "\xEF\xBB\xBF"
+         "a,b\r\n1,2\r\n",
+         {{1, {"a", "b"}}, {2, {"1", "2"}}}},
         {"no final line end", "a\n1", {{1, {"a"}}, {2, {"1"}}}},
         {"quoted comma and quote", "\"x,\"\"y\"\"\",z\n", {{1, {"x,\"y\"", "z"}}}},
-        {"line break inside quotes moves the line count", "\"a\nb\",c\nd\n", {{1, {"a\nb", "c"}}, {3, {"d"}}}},
+        {"line break inside quotes moves the line count",
+         "\"a\nb\",c\nd\n",
+         {{1, {"a\nb", "c"}}, {3, {"d"}}}},
         {"blank lines carry no record", "a\n\n\r\nb\n", {{1, {"a"}}, {4, {"b"}}}},
         {"lone cr ends a line", "a\rb\r", {{1, {"a"}}, {2, {"b"}}}},
         {"empty fields", ",,\n", {{1, {"", "", ""}}}},

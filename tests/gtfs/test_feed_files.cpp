@@ -79,13 +79,16 @@ TEST(FeedFiles, RefusesWhatIsNoArchiveAndNamesThatLeaveTheFolder)
     EXPECT_TRUE(notZip.error.contains(QStringLiteral("zip"))) << notZip.error.toStdString();
     EXPECT_FALSE(openFeed(dir.filePath(QStringLiteral("absent.zip"))).files);
 
-    for (const char* name : {"../stops.txt", "feed/../../stops.txt", "/etc/stops.txt", "feed\\stops.txt", "C:stops.txt"}) {
+    for (const char* name :
+         {"../stops.txt", "feed/../../stops.txt", "/etc/stops.txt", "feed\\stops.txt", "C:stops.txt"}) {
         QTemporaryDir d;
-        const QString path = makeZip(d, {{QStringLiteral("stops.txt"), kStops}, {QString::fromUtf8(name), kStops}});
+        const QString path =
+            makeZip(d, {{QStringLiteral("stops.txt"), kStops}, {QString::fromUtf8(name), kStops}});
         const FeedOpen feed = openFeed(path);
         EXPECT_FALSE(feed.files) << name;
         EXPECT_TRUE(feed.error.contains(QString::fromUtf8(name))) << feed.error.toStdString();
-        EXPECT_EQ(QDir(d.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"feed.zip"}) << name;
+        EXPECT_EQ(QDir(d.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"feed.zip"})
+            << name;
     }
     EXPECT_TRUE(isSafeEntryName(QStringLiteral("feed/stops..txt")));
 }

@@ -19,7 +19,8 @@ struct Feed {
         {"trips.txt", "route_id,trip_id,direction_id\nR,T,0\n"},
         {"stop_times.txt", "trip_id,stop_id,stop_sequence\nT,A,1\nT,B,2\nT,C,3\nT,D,4\n"},
         {"fare_attributes.txt", "fare_id,price,currency_type\nF1,150,JPY\nF2,200,JPY\nF3,260,JPY\n"},
-        {"fare_rules.txt", "fare_id,origin_id,destination_id\nF1,Z1,Z1\nF2,Z1,Z2\nF3,Z1,Z3\nF1,Z2,Z2\nF2,Z2,Z3\nF1,Z3,Z3\n"},
+        {"fare_rules.txt",
+         "fare_id,origin_id,destination_id\nF1,Z1,Z1\nF2,Z1,Z2\nF3,Z1,Z3\nF1,Z2,Z2\nF2,Z2,Z3\nF1,Z3,Z3\n"},
     };
     Feed& set(const char* name, const char* text)
     {
@@ -76,38 +77,66 @@ TEST(GtfsImport, FareMatrixOfEachSmallFeed)
         GtfsImportRequest request;
         Matrix fares;
     } cases[] = {
-        {"zones by origin and destination", Feed{}, trip(),
+        {"zones by origin and destination",
+         Feed{},
+         trip(),
          {{150}, {150, 150}, {200, 200, 150}, {260, 260, 200, 150}}},
         {"stop_sequence order, not file order",
-         Feed{}.set("stop_times.txt", "trip_id,stop_id,stop_sequence\nT,C,30\nT,A,5\nT,D,40\nT,B,10\n"), trip(),
+         Feed{}.set("stop_times.txt", "trip_id,stop_id,stop_sequence\nT,C,30\nT,A,5\nT,D,40\nT,B,10\n"),
+         trip(),
          {{150}, {150, 150}, {200, 200, 150}, {260, 260, 200, 150}}},
         {"a rule naming the route wins over one that does not",
-         Feed{}.set("fare_rules.txt", "fare_id,route_id,origin_id,destination_id\nF3,,Z1,Z2\nF2,R,Z1,Z2\nF1,,,\n"),
-         trip(), {{150}, {150, 150}, {200, 200, 150}, {150, 150, 150, 150}}},
+         Feed{}.set("fare_rules.txt",
+                    "fare_id,route_id,origin_id,destination_id\nF3,,Z1,Z2\nF2,R,Z1,Z2\nF1,,,\n"),
+         trip(),
+         {{150}, {150, 150}, {200, 200, 150}, {150, 150, 150, 150}}},
         {"rules of another route are not used",
-         Feed{}.set("fare_rules.txt", "fare_id,route_id,origin_id,destination_id\nF3,X,,\nF1,R,,\n"), trip(),
+         Feed{}.set("fare_rules.txt", "fare_id,route_id,origin_id,destination_id\nF3,X,,\nF1,R,,\n"),
+         trip(),
          {{150}, {150, 150}, {150, 150, 150}, {150, 150, 150, 150}}},
         {"several rules of one rank: the lowest",
-         Feed{}.set("fare_rules.txt", "fare_id,origin_id,destination_id\nF3,Z1,Z2\nF2,Z1,Z2\nF1,,\n"), trip(),
+         Feed{}.set("fare_rules.txt", "fare_id,origin_id,destination_id\nF3,Z1,Z2\nF2,Z1,Z2\nF1,,\n"),
+         trip(),
          {{150}, {150, 150}, {200, 200, 150}, {150, 150, 150, 150}}},
         {"contains_id rules are not used",
-         Feed{}.set("fare_rules.txt", "fare_id,origin_id,destination_id,contains_id\nF3,,,Z2\nF1,,,\n"), trip(),
+         Feed{}.set("fare_rules.txt", "fare_id,origin_id,destination_id,contains_id\nF3,,,Z2\nF1,,,\n"),
+         trip(),
          {{150}, {150, 150}, {150, 150, 150}, {150, 150, 150, 150}}},
         {"own stop without a same-zone rule: the fare to the next stop; at the terminal none",
-         Feed{}.set("fare_rules.txt", "fare_id,origin_id,destination_id\nF1,Z1,Z1\nF2,Z1,Z2\nF3,Z1,Z3\nF2,Z2,Z3\n"),
-         trip(), {{150}, {150, 150}, {200, 200, 200}, {260, 260, 200, -1}}},
+         Feed{}.set("fare_rules.txt",
+                    "fare_id,origin_id,destination_id\nF1,Z1,Z1\nF2,Z1,Z2\nF3,Z1,Z3\nF2,Z2,Z3\n"),
+         trip(),
+         {{150}, {150, 150}, {200, 200, 200}, {260, 260, 200, -1}}},
         {"a parent station lends its zone",
-         Feed{}.set("stops.txt", "stop_id,stop_name,zone_id,parent_station\nP,駅前,Z1,\nA,駅前,,P\nB,本町,Z1,\n"
-                                 "C,市場,Z2,\nD,港,Z3,\n"),
-         trip(), {{150}, {150, 150}, {200, 200, 150}, {260, 260, 200, 150}}},
-        {"one fare and no rules: everywhere", Feed{}.drop("fare_rules.txt").set("fare_attributes.txt", "fare_id,price\nF,220\n"),
-         trip(), {{220}, {220, 220}, {220, 220, 220}, {220, 220, 220, 220}}},
-        {"no fare files, a flat fare given", Feed{}.drop("fare_rules.txt").drop("fare_attributes.txt"),
-         [] { auto r = trip(); r.flatFare = 230; return r; }(), {{230}, {230, 230}, {230, 230, 230}, {230, 230, 230, 230}}},
-        {"a flat fare replaces the feed's fares", Feed{}, [] { auto r = trip(); r.flatFare = 0; return r; }(),
+         Feed{}.set("stops.txt",
+                    "stop_id,stop_name,zone_id,parent_station\nP,駅前,Z1,\nA,駅前,,P\nB,本町,Z1,\n"
+                    "C,市場,Z2,\nD,港,Z3,\n"),
+         trip(),
+         {{150}, {150, 150}, {200, 200, 150}, {260, 260, 200, 150}}},
+        {"one fare and no rules: everywhere",
+         Feed{}.drop("fare_rules.txt").set("fare_attributes.txt", "fare_id,price\nF,220\n"),
+         trip(),
+         {{220}, {220, 220}, {220, 220, 220}, {220, 220, 220, 220}}},
+        {"no fare files, a flat fare given",
+         Feed{}.drop("fare_rules.txt").drop("fare_attributes.txt"),
+         [] {
+             auto r = trip();
+             r.flatFare = 230;
+             return r;
+         }(),
+         {{230}, {230, 230}, {230, 230, 230}, {230, 230, 230, 230}}},
+        {"a flat fare replaces the feed's fares",
+         Feed{},
+         [] {
+             auto r = trip();
+             r.flatFare = 0;
+             return r;
+         }(),
          {{0}, {0, 0}, {0, 0, 0}, {0, 0, 0, 0}}},
-        {"a price written with decimals", Feed{}.drop("fare_rules.txt").set("fare_attributes.txt", "fare_id,price\nF,190.00\n"),
-         trip(), {{190}, {190, 190}, {190, 190, 190}, {190, 190, 190, 190}}},
+        {"a price written with decimals",
+         Feed{}.drop("fare_rules.txt").set("fare_attributes.txt", "fare_id,price\nF,190.00\n"),
+         trip(),
+         {{190}, {190, 190}, {190, 190, 190}, {190, 190, 190, 190}}},
     };
     for (const auto& c : cases) {
         const GtfsLoad load = c.feed.load();
@@ -139,7 +168,6 @@ TEST(GtfsImport, ChoosesTheLongestTripOfARouteAndDirection)
     EXPECT_EQ(back.records[0].name, QStringLiteral("市場"));
 }
 
-
 TEST(GtfsImport, BadFeedsNameTheFileAndLine)
 {
     const struct {
@@ -151,33 +179,38 @@ TEST(GtfsImport, BadFeedsNameTheFileAndLine)
         const char* mentions;
     } cases[] = {
         {"missing required file", Feed{}.drop("stop_times.txt"), trip(), "stop_times.txt", 0, "missing"},
-        {"missing column", Feed{}.set("stops.txt", "stop_id,zone_id\nA,Z1\n"), trip(), "stops.txt", 1, "stop_name"},
+        {"missing column", Feed{}.set("stops.txt", "stop_id,zone_id\nA,Z1\n"), trip(), "stops.txt", 1,
+         "stop_name"},
         {"stop time naming an unknown stop",
-         Feed{}.set("stop_times.txt", "trip_id,stop_id,stop_sequence\nT,A,1\nT,X,2\n"), trip(), "stop_times.txt", 3,
-         "\"X\""},
+         Feed{}.set("stop_times.txt", "trip_id,stop_id,stop_sequence\nT,A,1\nT,X,2\n"), trip(),
+         "stop_times.txt", 3, "\"X\""},
         {"stop_sequence given twice",
-         Feed{}.set("stop_times.txt", "trip_id,stop_id,stop_sequence\nT,A,1\nT,B,1\n"), trip(), "stop_times.txt", 3,
-         "twice"},
+         Feed{}.set("stop_times.txt", "trip_id,stop_id,stop_sequence\nT,A,1\nT,B,1\n"), trip(),
+         "stop_times.txt", 3, "twice"},
         {"trip with one stop", Feed{}.set("stop_times.txt", "trip_id,stop_id,stop_sequence\nT,A,1\n"), trip(),
          "trips.txt", 2, "at least two"},
-        {"price not a number", Feed{}.set("fare_attributes.txt", "fare_id,price\nF1,150\nF2,abc\nF3,1\n"), trip(),
-         "fare_attributes.txt", 3, "not a number"},
-        {"price beyond 16 bits", Feed{}.set("fare_attributes.txt", "fare_id,price\nF1,150\nF2,40000\nF3,1\n"), trip(),
-         "fare_attributes.txt", 3, "0..32767"},
-        {"negative price", Feed{}.set("fare_attributes.txt", "fare_id,price\nF1,-5\n"), trip(), "fare_attributes.txt", 2,
-         "0..32767"},
-        {"rule naming an unknown fare", Feed{}.set("fare_rules.txt", "fare_id\nF1\nF9\n"), trip(), "fare_rules.txt", 3,
-         "F9"},
+        {"price not a number", Feed{}.set("fare_attributes.txt", "fare_id,price\nF1,150\nF2,abc\nF3,1\n"),
+         trip(), "fare_attributes.txt", 3, "not a number"},
+        {"price beyond 16 bits", Feed{}.set("fare_attributes.txt", "fare_id,price\nF1,150\nF2,40000\nF3,1\n"),
+         trip(), "fare_attributes.txt", 3, "0..32767"},
+        {"negative price", Feed{}.set("fare_attributes.txt", "fare_id,price\nF1,-5\n"), trip(),
+         "fare_attributes.txt", 2, "0..32767"},
+        {"rule naming an unknown fare", Feed{}.set("fare_rules.txt", "fare_id\nF1\nF9\n"), trip(),
+         "fare_rules.txt", 3, "F9"},
         {"a zone pair without a fare",
          Feed{}.set("fare_rules.txt", "fare_id,origin_id,destination_id\nF1,Z1,Z1\nF2,Z1,Z2\n"), trip(),
          "fare_rules.txt", 0, "to stop 4 \"港\" (zone Z3, stops.txt:5)"},
         {"no fare files and no flat fare", Feed{}.drop("fare_rules.txt").drop("fare_attributes.txt"), trip(),
          "fare_attributes.txt", 0, "--flat-fare"},
-        {"several fares and no rules", Feed{}.drop("fare_rules.txt"), trip(), "fare_rules.txt", 0, "--flat-fare"},
-        {"bad quoting", Feed{}.set("routes.txt", "route_id\nR\n\"S\n"), trip(), "routes.txt", 3, "never closed"},
-        {"not utf-8", Feed{}.set("stops.txt", "stop_id,stop_name\nA,\x89\x77\n"), trip(), "stops.txt", 2, "UTF-8"},
+        {"several fares and no rules", Feed{}.drop("fare_rules.txt"), trip(), "fare_rules.txt", 0,
+         "--flat-fare"},
+        {"bad quoting", Feed{}.set("routes.txt", "route_id\nR\n\"S\n"), trip(), "routes.txt", 3,
+         "never closed"},
+        {"not utf-8", Feed{}.set("stops.txt", "stop_id,stop_name\nA,\x89\x77\n"), trip(), "stops.txt", 2,
+         "UTF-8"},
         {"unknown trip", Feed{}, trip("nope"), "trips.txt", 0, "nope"},
-        {"trip of an unknown route", Feed{}.set("trips.txt", "route_id,trip_id\nQ,T\n"), trip(), "trips.txt", 2, "\"Q\""},
+        {"trip of an unknown route", Feed{}.set("trips.txt", "route_id,trip_id\nQ,T\n"), trip(), "trips.txt",
+         2, "\"Q\""},
     };
     for (const auto& c : cases) {
         const GtfsLoad load = c.feed.load();
@@ -190,9 +223,11 @@ TEST(GtfsImport, BadFeedsNameTheFileAndLine)
             }
         }
         ASSERT_TRUE(error) << c.name;
-        EXPECT_EQ(error->file, QString::fromUtf8(c.file)) << c.name << ": " << error->formatted().toStdString();
+        EXPECT_EQ(error->file, QString::fromUtf8(c.file))
+            << c.name << ": " << error->formatted().toStdString();
         EXPECT_EQ(error->line, c.line) << c.name << ": " << error->formatted().toStdString();
-        EXPECT_TRUE(error->text.contains(QString::fromUtf8(c.mentions))) << c.name << ": " << error->formatted().toStdString();
+        EXPECT_TRUE(error->text.contains(QString::fromUtf8(c.mentions)))
+            << c.name << ": " << error->formatted().toStdString();
     }
 }
 
@@ -222,7 +257,8 @@ TEST(GtfsImport, TripsBeyondTheTicketsAreRefusedUnlessCut)
         r.flatFare = 200;
         const GtfsImport refused = importGtfsTrip(load.feed, r);
         ASSERT_TRUE(refused.error) << stops;
-        EXPECT_TRUE(refused.error->text.contains(QLatin1String(limit))) << refused.error->formatted().toStdString();
+        EXPECT_TRUE(refused.error->text.contains(QLatin1String(limit)))
+            << refused.error->formatted().toStdString();
         EXPECT_TRUE(refused.error->text.contains(QLatin1String("--cut")));
 
         r.cut = true;
@@ -252,7 +288,8 @@ TEST(GtfsImport, NamesOutsideCp932AreReplacedVisiblyAndReported)
     EXPECT_EQ(got.tape[1].Text, QStringLiteral("次は、？川橋です。"));
     ASSERT_EQ(got.notes.size(), 1);
     for (const char* part : {"stops.txt:3", "\"B\"", "U+20BB7", "？川橋"})
-        EXPECT_TRUE(got.notes[0].contains(QString::fromUtf8(part))) << part << ": " << got.notes[0].toStdString();
+        EXPECT_TRUE(got.notes[0].contains(QString::fromUtf8(part)))
+            << part << ": " << got.notes[0].toStdString();
     EXPECT_TRUE(encodeFareFile(got.records).error.isEmpty());
 }
 
@@ -264,7 +301,8 @@ TEST(GtfsImport, TapeDepartsAtTheFirstStopAndAnnouncesEachNext)
     const TapeReadResult back = parseTapeFile(writeTapeFile(got.tape));
     ASSERT_TRUE(back.ok()) << back.error->reason.toStdString();
     ASSERT_EQ(back.entries.size(), 4u);
-    EXPECT_TRUE(back.entries[0].Text.contains(QStringLiteral("港行き"))) << back.entries[0].Text.toStdString();
+    EXPECT_TRUE(back.entries[0].Text.contains(QStringLiteral("港行き")))
+        << back.entries[0].Text.toStdString();
     EXPECT_EQ(back.entries[0].StepFlag, 0); // the reset already shows the first stop
     const char* next[] = {"次は、本町です。", "次は、市場です。", "次は、港です。"};
     for (int k = 1; k < 4; ++k) {
@@ -272,7 +310,8 @@ TEST(GtfsImport, TapeDepartsAtTheFirstStopAndAnnouncesEachNext)
         EXPECT_EQ(back.entries[size_t(k)].StepFlag, 1);
     }
     // Quotes in a name survive the file.
-    const TapeReadResult quoted = parseTapeFile(writeTapeFile({{QStringLiteral("次は、\"港\",南です。"), 1, 1}}));
+    const TapeReadResult quoted =
+        parseTapeFile(writeTapeFile({{QStringLiteral("次は、\"港\",南です。"), 1, 1}}));
     ASSERT_TRUE(quoted.ok());
     EXPECT_EQ(quoted.entries[0].Text, QStringLiteral("次は、\"港\",南です。"));
 }
@@ -285,9 +324,11 @@ TEST(GtfsImport, ReadingsFromEitherTranslationLayout)
     } cases[] = {
         {"by record id and by value",
          "table_name,field_name,language,translation,record_id,record_sub_id,field_value\n"
-         "stops,stop_name,ja-Hrkt,えきまえ,A,,\nstops,stop_name,en,Ekimae,A,,\nstops,stop_name,ja-Hrkt,いちば,,,市場\n"
+         "stops,stop_name,ja-Hrkt,えきまえ,A,,\nstops,stop_name,en,Ekimae,A,,\nstops,stop_name,ja-Hrkt,"
+         "いちば,,,市場\n"
          "routes,route_long_name,ja-Hrkt,ほんまち,,,本町\n"},
-        {"older layout by name", "trans_id,lang,translation\n駅前,ja-Hrkt,えきまえ\n駅前,en,Ekimae\n市場,ja-Hrkt,いちば\n"},
+        {"older layout by name",
+         "trans_id,lang,translation\n駅前,ja-Hrkt,えきまえ\n駅前,en,Ekimae\n市場,ja-Hrkt,いちば\n"},
     };
     for (const auto& c : cases) {
         const GtfsLoad load = Feed{}.set("translations.txt", c.translations).load();
@@ -322,5 +363,6 @@ TEST(GtfsImport, ReadingsMergeKeepsTheUsersLines)
     };
     for (const auto& c : cases)
         EXPECT_EQ(mergeReadings(c.existing, ours, QStringLiteral("route 1")), c.expected) << c.name;
-    EXPECT_FALSE(mergeReadings("\x89\x77=\x83\x47\x83\x4c\n", ours, QStringLiteral("route 1"))); // CP932, not UTF-8
+    EXPECT_FALSE(
+        mergeReadings("\x89\x77=\x83\x47\x83\x4c\n", ours, QStringLiteral("route 1"))); // CP932, not UTF-8
 }

@@ -60,7 +60,8 @@ TEST(GtfsDemo, RouteTenRunsOnTheConsoleWithTheFeedsZoneFares)
     EXPECT_TRUE(checkFareFile(decodeFareFile(enc.bytes)).empty());
     writeFile(dir.filePath(QStringLiteral("10.hy3")), enc.bytes);
     writeFile(dir.filePath(QStringLiteral("10tp.csv")), writeTapeFile(imported.tape));
-    const QByteArray readings = mergeReadings({}, imported.readings, QStringLiteral("route 10")).value_or(QByteArray());
+    const QByteArray readings =
+        mergeReadings({}, imported.readings, QStringLiteral("route 10")).value_or(QByteArray());
     EXPECT_TRUE(readings.contains(QStringLiteral("市役所前=しやくしょまえ\n").toUtf8()));
     EXPECT_TRUE(readings.contains(QStringLiteral("？川橋=きちかわばし\n").toUtf8()));
 
@@ -74,7 +75,8 @@ TEST(GtfsDemo, RouteTenRunsOnTheConsoleWithTheFeedsZoneFares)
         auto engine = std::make_unique<ScriptedVoice>();
         ScriptedVoice* voice = engine.get();
         AnnouncementTape tape(
-            sound, [&options]() -> const OptionSet& { return options.options(); }, console, std::move(engine));
+            sound, [&options]() -> const OptionSet& { return options.options(); }, console,
+            std::move(engine));
         console.setTape(&tape);
         console.Form_Load();
         QStringList messages;

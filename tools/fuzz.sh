@@ -34,6 +34,10 @@ build fuzz_tape tests/sound/fuzz_tape.cpp src/sound/TapeFile.cpp src/reslib/Cp93
 build fuzz_settings tests/options/fuzz_settings.cpp src/options/SettingsImage.cpp src/reslib/Cp932.cpp
 build fuzz_panel_picture tests/console/fuzz_panel_picture.cpp src/console/PanelPicture.cpp src/common/FailureCode.cpp
 build fuzz_ticket_plugin tests/reslib/fuzz_ticket_plugin.cpp src/reslib/TicketPlugin.cpp
+# shellcheck disable=SC2046
+build fuzz_gtfs tests/gtfs/fuzz_gtfs.cpp src/gtfs/*.cpp src/console/FareFile.cpp src/console/FareCsv.cpp \
+    src/console/FareTable.cpp src/sound/TapeFile.cpp src/reslib/Cp932.cpp src/common/Paths.cpp \
+    src/common/FailureCode.cpp $(pkg-config --cflags --libs libzip)
 
 run() { # name, max_len, seed files...
     local name="$1" len="$2"; shift 2
@@ -55,4 +59,5 @@ run fuzz_farefile 20000 data/demo/5.hy3 data/demo/src/5.csv
 run fuzz_tape 4096 data/demo/5tp.csv
 run fuzz_settings 4000
 run fuzz_panel_picture 65536 data/demo/panels/on1-green.gif
+run fuzz_gtfs 8192 data/demo/gtfs/stops.txt data/demo/gtfs/stop_times.txt data/demo/gtfs/translations.txt
 run fuzz_ticket_plugin 8192 data/demo/plugins/basic.4SP data/demo/plugins/nw7.4SP

@@ -3,15 +3,24 @@
 //   hy3tool csv2hy3 in.csv out.hy3
 //   hy3tool hy3tocsv in.hy3 out.csv
 //   hy3tool check file.hy3
+//   hy3tool gtfs-list FEED
+//   hy3tool gtfs-import FEED (--route ID [--direction D] | --trip ID) --number N
+//                        [--out DIR] [--flat-fare YEN] [--cut]
 //
 // Exit codes: 0 done (check: no findings), 1 the input has errors and nothing
 // was written, 2 usage, 3 a file could not be read or written, 4 check found
 // warnings only.
 #include "console/FareCsv.h"
 #include "console/FareFile.h"
+#include "gtfs/FeedFiles.h"
+#include "gtfs/GtfsFeed.h"
+#include "gtfs/GtfsImport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -143,22 +152,39 @@ int check(const QString& path)
     return issues.empty() ? kOk : kWarningsOnly;
 }
 
-const char kUsageText[] = "usage: hy3tool csv2hy3 in.csv out.hy3\n"
-                          "       hy3tool hy3tocsv in.hy3 out.csv\n"
-                          "       hy3tool check file.hy3\n"
-                          "       hy3tool --help";
+const char* const kUsageText =
+    "usage: hy3tool csv2hy3 in.csv out.hy3\n"
+    "       hy3tool hy3tocsv in.hy3 out.csv\n"
+    "       hy3tool check file.hy3\n"
+    "       hy3tool gtfs-list FEED\n"
+    "       hy3tool gtfs-import FEED (--route ID [--direction D] | --trip ID) --number N\n"
+    "                           [--out DIR] [--flat-fare YEN] [--cut]\n"
+    "       hy3tool --help";
 
-const char kHelpText[] = "Converts fare files (.hy3) to and from CSV, and checks fare files.\n"
-                         "\n"
-                         "  csv2hy3 in.csv out.hy3   write the fare file for a CSV fare table; nothing is\n"
-                         "                           written when the CSV has errors\n"
-                         "  hy3tocsv in.hy3 out.csv  write a fare file as a CSV fare table\n"
-                         "  check file.hy3           read a fare file and list what is wrong or doubtful\n"
-                         "  --help, -h               show this help\n"
-                         "\n"
-                         "Exit status: 0 done (check: no findings), 1 the input has errors and nothing\n"
-                         "was written, 2 wrong arguments, 3 a file could not be read or written,\n"
-                         "4 check found warnings only.";
+const char* const kHelpText =
+    "\n"
+    "csv2hy3, hy3tocsv  convert a fare file to and from a CSV a spreadsheet can edit.\n"
+    "check              report what is wrong with a fare file, and what the program makes of it.\n"
+    "\n"
+    "gtfs-list FEED     list a transit feed's routes (GTFS, GTFS-JP), a .zip or a folder: each\n"
+    "                   route's id and names, its directions, trips and stop counts.\n"
+    "gtfs-import FEED   write one trip of the feed as route N: DIR/N.hy3 (fare file), DIR/Ntp.csv\n"
+    "                   (announcements) and the stops' kana readings into DIR/readings.txt\n"
+    "                   (other lines of that file are kept).\n"
+    "  --route ID       the route_id to import; its longest trip in the direction is used\n"
+    "  --direction D    the direction_id (may be left out when the route runs one way only)\n"
+    "  --trip ID        one trip_id instead of --route\n"
+    "  --number N       the route number to write under (0..99999)\n"
+    "  --out DIR        the folder to write to (default: the current folder)\n"
+    "  --flat-fare YEN  one fare for every ride, instead of the feed's fares\n"
+    "  --cut            keep the first 70 stops of a longer trip instead of refusing it\n"
+    "\n"
+    "\n"
+    "Exit status: 0 done (check: no findings), 1 the input has errors and nothing\n"
+    "was written, 2 wrong arguments, 3 a file could not be read or written,\n"
+    "4 check found warnings only.\n"
+    "\n"
+    "docs/fare-files.md describes the files and how a feed maps onto them.";
 
 int usage()
 {
@@ -166,9 +192,164 @@ int usage()
     return kUsage;
 }
 
-int help()
+// Opens and reads a feed; prints the fault and returns false when it cannot.
+bool loadFeed(const QString& path, GtfsLoad& load)
 {
-    say(stdout, QString::fromUtf8(kUsageText) + QStringLiteral("\n\n") + QString::fromUtf8(kHelpText));
+    FeedOpen opened = openFeed(path);
+    if (!opened.files) {
+        say(stderr, QStringLiteral("%1: error: %2").arg(path, opened.error));
+        return false;
+    }
+    load = loadGtfsFeed(*opened.files);
+    if (load.error) {
+        say(stderr, QStringLiteral("%1: error: %2").arg(path, load.error->formatted()));
+        return false;
+    }
+    for (const QString& n : load.feed.notes)
+        say(stderr, QStringLiteral("%1: note: %2").arg(path, n));
+    return true;
+}
+
+QString stopName(const GtfsFeed& feed, const GtfsTrip& t, size_t k)
+{
+    return feed.stops[size_t(t.stops[k])].name;
+}
+
+int gtfsList(const QString& path)
+{
+    GtfsLoad load;
+    if (!loadFeed(path, load))
+        return kInputErrors;
+    const GtfsFeed& feed = load.feed;
+    for (const GtfsRouteSummary& r : summariseRoutes(feed)) {
+        QString names = r.route->shortName;
+        if (!r.route->longName.isEmpty())
+            names += (names.isEmpty() ? QString() : QStringLiteral(" ")) + r.route->longName;
+        say(stdout, QStringLiteral("route %1  %2").arg(r.route->id, names));
+        if (r.directions.empty())
+            say(stdout, QStringLiteral("  no trips"));
+        for (const GtfsDirectionSummary& d : r.directions) {
+            const QString stops = d.minStops == d.maxStops
+                                      ? QString::number(d.maxStops)
+                                      : QStringLiteral("%1-%2").arg(d.minStops).arg(d.maxStops);
+            QString line = QStringLiteral("  direction %1: %2 trip(s), %3 stops")
+                               .arg(d.direction.isEmpty() ? QStringLiteral("(none)") : d.direction)
+                               .arg(d.tripCount)
+                               .arg(stops);
+            if (d.longest && !d.longest->stops.empty())
+                line += QStringLiteral(", %1 → %2 (longest: trip %3)")
+                            .arg(stopName(feed, *d.longest, 0),
+                                 stopName(feed, *d.longest, d.longest->stops.size() - 1), d.longest->id);
+            say(stdout, line);
+        }
+    }
+    return kOk;
+}
+
+int gtfsImport(const QStringList& args)
+{
+    QString feedPath, number, outDir = QStringLiteral(".");
+    GtfsImportRequest req;
+    for (int i = 2; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == u"--cut")
+            req.cut = true;
+        else if (a == u"--route" && hasValue)
+            req.routeId = args[++i];
+        else if (a == u"--direction" && hasValue)
+            req.direction = args[++i];
+        else if (a == u"--trip" && hasValue)
+            req.tripId = args[++i];
+        else if (a == u"--number" && hasValue)
+            number = args[++i];
+        else if (a == u"--out" && hasValue)
+            outDir = args[++i];
+        else if (a == u"--flat-fare" && hasValue) {
+            bool ok = false;
+            const int yen = args[++i].toInt(&ok);
+            if (!ok || yen < 0 || yen > 32767) {
+                say(stderr, QStringLiteral("--flat-fare %1: a whole number of yen, 0..32767").arg(args[i]));
+                return kUsage;
+            }
+            req.flatFare = yen;
+        } else if (!a.startsWith(u"--") && feedPath.isEmpty())
+            feedPath = a;
+        else {
+            say(stderr, QStringLiteral("gtfs-import: unknown or incomplete option \"%1\"").arg(a));
+            return usage();
+        }
+    }
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    if (feedPath.isEmpty() || req.routeId.isEmpty() == req.tripId.isEmpty() ||
+        !digits.match(number).hasMatch()) {
+        say(stderr,
+            QStringLiteral(
+                "gtfs-import: give the feed, --route or --trip (one of them), and --number 0..99999"));
+        return usage();
+    }
+    if (req.direction && !req.tripId.isEmpty()) {
+        say(stderr, QStringLiteral("gtfs-import: --direction goes with --route, not with --trip"));
+        return usage();
+    }
+    if (!QFileInfo(outDir).isDir()) {
+        say(stderr, QStringLiteral("%1: not a folder").arg(outDir));
+        return kIoError;
+    }
+
+    GtfsLoad load;
+    if (!loadFeed(feedPath, load))
+        return kInputErrors;
+    const GtfsImport imported = importGtfsTrip(load.feed, req);
+    for (const QString& n : imported.notes)
+        say(stderr, QStringLiteral("%1: note: %2").arg(feedPath, n));
+    if (imported.error) {
+        say(stderr, QStringLiteral("%1: error: %2").arg(feedPath, imported.error->formatted()));
+        say(stderr, QStringLiteral("nothing written"));
+        return kInputErrors;
+    }
+    const FareFileEncode enc = encodeFareFile(imported.records);
+    if (!enc.error.isEmpty()) {
+        say(stderr, QStringLiteral("%1: error: %2\nnothing written").arg(feedPath, enc.error));
+        return kInputErrors;
+    }
+
+    // Everything is made before the first file is written.
+    const QString route = routeDecimalText(number);
+    const QDir dir(outDir);
+    const QString farePath = dir.filePath(route + QStringLiteral(".hy3"));
+    const QString tapePath = dir.filePath(route + QStringLiteral("tp.csv"));
+    const QString readingsPath = dir.filePath(QStringLiteral("readings.txt"));
+    QByteArray readings;
+    if (!imported.readings.empty()) {
+        QByteArray existing;
+        if (QFileInfo::exists(readingsPath) && !readInput(readingsPath, existing))
+            return kIoError;
+        const std::optional<QByteArray> merged = mergeReadings(
+            existing, imported.readings, QStringLiteral("route %1 (%2)").arg(route, imported.trip->routeId));
+        if (!merged) {
+            say(stderr,
+                QStringLiteral("%1: not UTF-8 text; left as it is\nnothing written").arg(readingsPath));
+            return kInputErrors;
+        }
+        readings = *merged;
+    }
+    if (!writeOutput(farePath, enc.bytes) || !writeOutput(tapePath, writeTapeFile(imported.tape)))
+        return kIoError;
+    if (!imported.readings.empty() && !writeOutput(readingsPath, readings))
+        return kIoError;
+
+    const GtfsTrip& t = *imported.trip;
+    say(stdout,
+        QStringLiteral("route %1 from trip %2 (route %3%4): %5 stops, %6 → %7")
+            .arg(route, t.id, t.routeId,
+                 t.direction.isEmpty() ? QString() : QStringLiteral(", direction %1").arg(t.direction))
+            .arg(imported.records.size())
+            .arg(imported.records.front().name, imported.records.back().name));
+    say(stdout, QStringLiteral("%1: %2 bytes").arg(farePath).arg(enc.bytes.size()));
+    say(stdout, QStringLiteral("%1: %2 announcement(s)").arg(tapePath).arg(imported.tape.size()));
+    if (!imported.readings.empty())
+        say(stdout, QStringLiteral("%1: %2 reading(s)").arg(readingsPath).arg(imported.readings.size()));
     return kOk;
 }
 
@@ -178,13 +359,19 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 2 && (args[1] == u"--help" || args[1] == u"-h"))
-        return help();
     if (args.size() == 4 && args[1] == u"csv2hy3")
         return csvToHy3(args[2], args[3]);
     if (args.size() == 4 && args[1] == u"hy3tocsv")
         return hy3ToCsv(args[2], args[3]);
     if (args.size() == 3 && args[1] == u"check")
         return check(args[2]);
+    if (args.size() == 3 && args[1] == u"gtfs-list")
+        return gtfsList(args[2]);
+    if (args.size() >= 2 && args[1] == u"gtfs-import")
+        return gtfsImport(args);
+    if (args.size() == 2 && (args[1] == u"--help" || args[1] == u"-h")) {
+        say(stdout, QString::fromUtf8(kUsageText) + QString::fromUtf8(kHelpText));
+        return kOk;
+    }
     return usage();
 }

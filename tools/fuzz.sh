@@ -28,6 +28,7 @@ build fuzz_tape tests/sound/fuzz_tape.cpp src/sound/TapeFile.cpp src/reslib/Cp93
 build fuzz_settings tests/options/fuzz_settings.cpp src/options/SettingsImage.cpp src/reslib/Cp932.cpp
 build fuzz_panel_picture tests/console/fuzz_panel_picture.cpp src/console/PanelPicture.cpp src/common/FailureCode.cpp
 build fuzz_ticket_plugin tests/reslib/fuzz_ticket_plugin.cpp src/reslib/TicketPlugin.cpp
+build fuzz_readings tests/sound/fuzz_readings.cpp src/sound/ReadingOverrides.cpp src/common/Paths.cpp
 
 run() { # name, max_len, seed files...
     local name="$1" len="$2"; shift 2
@@ -42,3 +43,4 @@ run fuzz_tape 4096 data/demo/5tp.csv
 run fuzz_settings 4000
 run fuzz_panel_picture 65536 data/demo/panels/on1-green.gif
 run fuzz_ticket_plugin 8192 data/demo/plugins/basic.4SP data/demo/plugins/nw7.4SP
+run fuzz_readings 8192 data/demo/readings.txt

@@ -197,7 +197,9 @@ QString describeReadingProblems(const QString& path, const ReadingsReadResult& r
 {
     if (!result.hasProblems())
         return QString();
-    const QString name = QDir::toNativeSeparators(path);
+    // Absolute, since an empty folder option leaves the path relative to a
+    // current folder the operator does not see.
+    const QString name = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     if (!result.fileError.isEmpty())
         return QString::fromUtf8("読み替えファイル %1 を使えません。%2\n読み替えなしで放送します。")
             .arg(name, result.fileError);

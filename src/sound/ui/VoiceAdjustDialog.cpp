@@ -94,9 +94,9 @@ void VoiceAdjustDialog::createWidgets()
     form->addRow(labelFor(pitch_, QString::fromUtf8("高さ（半音）：")), pitch_);
     form->addRow(labelFor(volume_, QString::fromUtf8("音量（dB）：")), volume_);
 
-    readingText_ = textBox(false, 2);
-    rewritten_ = textBox(true, 2);
-    pronunciation_ = textBox(true, 3);
+    readingText_ = textBox(false, 3);
+    rewritten_ = textBox(true, 3);
+    pronunciation_ = textBox(true, 4);
     readingsNote_ = new QLabel;
     readingsNote_->setWordWrap(true);
     readingsNote_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -125,7 +125,7 @@ void VoiceAdjustDialog::createWidgets()
     layout->addLayout(form);
     layout->addWidget(readingBox);
     layout->addLayout(buttons);
-    setMinimumWidth(460);
+    setMinimumWidth(520);
 }
 
 void VoiceAdjustDialog::connectWidgets()
@@ -169,7 +169,8 @@ void VoiceAdjustDialog::setReadingText(const QString& text)
 void VoiceAdjustDialog::setReadings(const ReadingsFile& readings)
 {
     overrides_ = readings.overrides();
-    const QString path = QDir::toNativeSeparators(readings.path());
+    const QString path =
+        readings.path().isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(readings.path()).absoluteFilePath());
     const ReadingsReadResult& read = readings.lastRead();
     QString note;
     if (path.isEmpty())

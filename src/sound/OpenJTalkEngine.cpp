@@ -256,7 +256,8 @@ QStringList OpenJTalkEngine::synthesisArguments(const QString& wavPath) const
 
 QStringList OpenJTalkEngine::traceArguments(const QString& tracePath) const
 {
-    return {QStringLiteral("-x"), dictionary_, QStringLiteral("-m"), activeVoice(), QStringLiteral("-ot"), tracePath};
+    return {QStringLiteral("-x"), dictionary_,           QStringLiteral("-m"),
+            activeVoice(),        QStringLiteral("-ot"), tracePath};
 }
 
 QString OpenJTalkEngine::pronunciationFromTrace(const QByteArray& trace)

@@ -60,7 +60,8 @@ void PronunciationProbe::start(const QString& text)
     failed_ = false;
     pending_ = true;
     if (!dir_) {
-        dir_ = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("velodna-reading-XXXXXX")));
+        dir_ =
+            std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("velodna-reading-XXXXXX")));
         if (!dir_->isValid())
             dir_.reset();
     }

@@ -175,7 +175,8 @@ ReadingsReadResult readReadingOverrides(const QString& path)
         result.fileError = QString::fromUtf8("ファイルを開けません。");
         return result;
     }
-    const QString tooLarge = QString::fromUtf8("ファイルが大きすぎます（%1 バイトまで）。").arg(kMaxReadingsFileBytes);
+    const QString tooLarge =
+        QString::fromUtf8("ファイルが大きすぎます（%1 バイトまで）。").arg(kMaxReadingsFileBytes);
     if (file.size() > kMaxReadingsFileBytes) {
         result.fileError = tooLarge;
         return result;

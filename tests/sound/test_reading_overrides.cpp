@@ -38,13 +38,13 @@ TEST(ReadingOverridesApply, LongestMatchLeftToRightWithoutRescanning)
         const char* in;
         const char* out;
     } cases[] = {
-        {"次は、新田橋です。", "次は、シンデンバシです。"},        // the longer form wins
-        {"新田です。", "シンデンです。"},                          // the shorter where the longer does not fit
-        {"新田新田橋", "シンデンシンデンバシ"},                    // every occurrence
-        {"北山台", "キタヤマダイ"},                                // matches next to each other
-        {"北山口北", "キタヤマグチ北"},                            // a prefix alone at the end stays
-        {"ab", "b"},                                               // a reading is not scanned again
-        {"abb", "bX"},                                             // scanning goes on after it
+        {"次は、新田橋です。", "次は、シンデンバシです。"}, // the longer form wins
+        {"新田です。", "シンデンです。"},                   // the shorter where the longer does not fit
+        {"新田新田橋", "シンデンシンデンバシ"},             // every occurrence
+        {"北山台", "キタヤマダイ"},                         // matches next to each other
+        {"北山口北", "キタヤマグチ北"},                     // a prefix alone at the end stays
+        {"ab", "b"},                                        // a reading is not scanned again
+        {"abb", "bX"},                                      // scanning goes on after it
         {"", ""},
         {"のりば", "のりば"},
     };
@@ -61,19 +61,19 @@ TEST(ReadingOverridesApply, CharactersOutsideTheBasicPlaneMatchWhole)
 
 TEST(ReadingOverridesParse, ReadsEntriesAndReportsDamagedLines)
 {
-    const QByteArray file = "\xEF\xBB\xBF"              // BOM
-                            "# comment\r\n"             // 1
-                            "\r\n"                      // 2
-                            "  \t# indented comment\n"  // 3
+    const QByteArray file = "\xEF\xBB\xBF"                   // BOM
+                            "# comment\r\n"                  // 1
+                            "\r\n"                           // 2
+                            "  \t# indented comment\n"       // 3
                             " 北山台 \t=\tキタヤマダイ \r\n" // 4: trimmed
-                            "no equals sign\n"          // 5
-                            "=ヨミ\n"                   // 6
-                            "書き=  \n"                 // 7
-                            "式=a=b\n"                  // 8: first = splits
-                            "bad \xff\xfe=x\n"          // 9: invalid UTF-8
-                            "港町=ミナトチョウ\n"       // 10
-                            "港町=ミナトマチ\n"         // 11: later wins
-                            "last=ok";                  // 12: no line end
+                            "no equals sign\n"               // 5
+                            "=ヨミ\n"                        // 6
+                            "書き=  \n"                      // 7
+                            "式=a=b\n"                       // 8: first = splits
+                            "bad \xff\xfe=x\n"               // 9: invalid UTF-8
+                            "港町=ミナトチョウ\n"            // 10
+                            "港町=ミナトマチ\n"              // 11: later wins
+                            "last=ok";                       // 12: no line end
     const ReadingsReadResult r = parseReadingOverrides(file);
     EXPECT_TRUE(r.fileError.isEmpty());
     ASSERT_EQ(r.lineErrors.size(), 4u);
@@ -102,7 +102,10 @@ TEST(ReadingOverridesMessage, NamesTheFileAndEachLineUpToTheLimit)
 
 class ReadingsFileTest : public ::testing::Test {
   protected:
-    QString path(const char* name = "readings.txt") const { return QDir(dir.path()).filePath(QString::fromLatin1(name)); }
+    QString path(const char* name = "readings.txt") const
+    {
+        return QDir(dir.path()).filePath(QString::fromLatin1(name));
+    }
     void write(const QByteArray& bytes, const char* name = "readings.txt")
     {
         QFile f(path(name));
@@ -137,7 +140,8 @@ TEST_F(ReadingsFileTest, IsReadAgainOnlyWhenItChanged)
     ReadingsFile file;
     EXPECT_FALSE(file.refreshIfChanged()) << "no folder yet";
     file.setFolder(dir.path());
-    EXPECT_EQ(file.overrides().apply(QStringLiteral("a")), QStringLiteral("b")) << "found without regard to case";
+    EXPECT_EQ(file.overrides().apply(QStringLiteral("a")), QStringLiteral("b"))
+        << "found without regard to case";
     EXPECT_FALSE(file.refreshIfChanged());
 
     // Same size, later time stamp.
@@ -145,7 +149,8 @@ TEST_F(ReadingsFileTest, IsReadAgainOnlyWhenItChanged)
     {
         QFile f(path("Readings.TXT"));
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+        ASSERT_TRUE(
+            f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
     }
     EXPECT_TRUE(file.refreshIfChanged());
     EXPECT_EQ(file.overrides().apply(QStringLiteral("a")), QStringLiteral("c"));
@@ -161,17 +166,18 @@ TEST_F(ReadingsFileTest, IsReadAgainOnlyWhenItChanged)
 TEST(SynthesiserTrace, PronunciationByAccentPhrase)
 {
     // The analysis part of a real trace of "次は、北山口です。", cut short.
-    const QByteArray trace = "[Text analysis result]\n"
-                             "次,名詞,一般,*,*,*,*,次,ツギ,ツギ,2/2,C3,-1\n"
-                             "は,助詞,係助詞,*,*,*,*,は,ハ,ワ,0/1,名詞%F1/動詞%F2@0/形容詞%F2@0,1\n"
-                             "、,記号,読点,*,*,*,*,、,、,、,0/0,*,0\n"
-                             "北山,名詞,固有名詞,人名,姓,*,*,北山,キタヤマ,キ’タヤマ,0/4,C1,0\n"
-                             "口,名詞,一般,*,*,*,*,口,クチ,ク’チ,3/2,C3,0\n"
-                             "です,助動詞,*,*,*,特殊・デス,基本形,です,デス,デス’,1/2,名詞%F2@1/動詞%F1/形容詞%F2@0,1\n"
-                             "。,記号,句点,*,*,*,*,。,、,、,0/0,*,0\n"
-                             "\n"
-                             "[Output label]\n"
-                             "0 2150000 xx^xx-sil+ts=u/A:xx+xx+xx\n";
+    const QByteArray trace =
+        "[Text analysis result]\n"
+        "次,名詞,一般,*,*,*,*,次,ツギ,ツギ,2/2,C3,-1\n"
+        "は,助詞,係助詞,*,*,*,*,は,ハ,ワ,0/1,名詞%F1/動詞%F2@0/形容詞%F2@0,1\n"
+        "、,記号,読点,*,*,*,*,、,、,、,0/0,*,0\n"
+        "北山,名詞,固有名詞,人名,姓,*,*,北山,キタヤマ,キ’タヤマ,0/4,C1,0\n"
+        "口,名詞,一般,*,*,*,*,口,クチ,ク’チ,3/2,C3,0\n"
+        "です,助動詞,*,*,*,特殊・デス,基本形,です,デス,デス’,1/2,名詞%F2@1/動詞%F1/形容詞%F2@0,1\n"
+        "。,記号,句点,*,*,*,*,。,、,、,0/0,*,0\n"
+        "\n"
+        "[Output label]\n"
+        "0 2150000 xx^xx-sil+ts=u/A:xx+xx+xx\n";
     EXPECT_EQ(OpenJTalkEngine::pronunciationFromTrace(trace), u8("ツギワ、キタヤマ クチデス。"));
     EXPECT_TRUE(OpenJTalkEngine::pronunciationFromTrace("Error: no text\n").isEmpty());
     EXPECT_TRUE(OpenJTalkEngine::pronunciationFromTrace("[Text analysis result]\nshort,line\n").isEmpty());

@@ -39,12 +39,14 @@ class VoiceDialogTest : public ::testing::Test {
         ASSERT_TRUE(s.open(QIODevice::WriteOnly));
         // Asked only for its analysis (-ot), it "pronounces" the text as
         // itself, so a test sees which text reached it.
-        s.write("#!/bin/sh\ntrace=; prev=\nfor a in \"$@\"; do [ \"$prev\" = -ot ] && trace=$a; prev=$a; done\n"
-                "if [ -n \"$trace\" ]; then read -r line\n"
-                "printf '[Text analysis result]\\nw,名詞,*,*,*,*,*,w,x,%s,1/1,C1,-1\\n\\n' \"$line\" > \"$trace\"\n"
-                "exit 0; fi\n"
-                "cat >> '" +
-                heard().toUtf8() + "'\necho \"$@\" >> '" + args().toUtf8() + "'\n");
+        s.write(
+            "#!/bin/sh\ntrace=; prev=\nfor a in \"$@\"; do [ \"$prev\" = -ot ] && trace=$a; prev=$a; done\n"
+            "if [ -n \"$trace\" ]; then read -r line\n"
+            "printf '[Text analysis result]\\nw,名詞,*,*,*,*,*,w,x,%s,1/1,C1,-1\\n\\n' \"$line\" > "
+            "\"$trace\"\n"
+            "exit 0; fi\n"
+            "cat >> '" +
+            heard().toUtf8() + "'\necho \"$@\" >> '" + args().toUtf8() + "'\n");
         s.close();
         s.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -153,7 +155,8 @@ TEST_F(VoiceDialogTest, ShowsAndSpeaksATextAsItWillBeRead)
     EXPECT_EQ(rewritten->toPlainText(), QString::fromUtf8("次は、キタヤマグチです。"));
     const auto labels = dialog.findChildren<QLabel*>();
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
-        return l->text().contains(QStringLiteral("readings.txt")) && l->text().contains(QString::fromUtf8("1 件")) &&
+        return l->text().contains(QStringLiteral("readings.txt")) &&
+               l->text().contains(QString::fromUtf8("1 件")) &&
                l->text().contains(QString::fromUtf8("読めない行 1 行"));
     }));
 

@@ -5,14 +5,14 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QGroupBox>
-#include <QPlainTextEdit>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -136,15 +136,18 @@ void VoiceAdjustDialog::connectWidgets()
 
     probe_ = new PronunciationProbe(engine_, this);
     connect(probe_, &PronunciationProbe::finished, this, [this](const QString& pronunciation) {
-        pronunciation_->setPlainText(pronunciation.isEmpty() ? QString::fromUtf8("（合成器から読みを得られませんでした）")
-                                                            : pronunciation);
+        pronunciation_->setPlainText(pronunciation.isEmpty()
+                                         ? QString::fromUtf8("（合成器から読みを得られませんでした）")
+                                         : pronunciation);
     });
     typing_.setSingleShot(true);
     typing_.setInterval(kTypingPauseMs);
     connect(&typing_, &QTimer::timeout, this, &VoiceAdjustDialog::updateReading);
     connect(readingText_, &QPlainTextEdit::textChanged, this, [this] {
         rewritten_->setPlainText(spokenText());
-        typing_.start();
+        // The synthesiser is only asked about what is on the screen.
+        if (isVisible())
+            typing_.start();
     });
 }
 
@@ -169,12 +172,14 @@ void VoiceAdjustDialog::setReadingText(const QString& text)
 void VoiceAdjustDialog::setReadings(const ReadingsFile& readings)
 {
     overrides_ = readings.overrides();
-    const QString path =
-        readings.path().isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(readings.path()).absoluteFilePath());
+    const QString path = readings.path().isEmpty()
+                             ? QString()
+                             : QDir::toNativeSeparators(QFileInfo(readings.path()).absoluteFilePath());
     const ReadingsReadResult& read = readings.lastRead();
     QString note;
     if (path.isEmpty())
-        note = QString::fromUtf8("読み替えファイル：なし（系統を設定すると放送用データのフォルダーの readings.txt を使います）");
+        note = QString::fromUtf8(
+            "読み替えファイル：なし（系統を設定すると放送用データのフォルダーの readings.txt を使います）");
     else if (read.missing)
         note = QString::fromUtf8("読み替えファイル：なし（%1）").arg(path);
     else if (!read.fileError.isEmpty())

@@ -33,8 +33,9 @@ class VoiceAdjustDialog final : public QDialog {
     // The values the controls hold now.
     VoiceSettings chosen() const;
 
-    // The text whose reading is shown (the sample sentence until set), and
-    // the overrides it is read with, from the file at path.
+    // The text whose reading is shown (the sample sentence until set or when
+    // set empty), and the reading-override file it is read with; the dialog
+    // names that file and keeps a copy of its overrides.
     void setReadingText(const QString& text);
     void setReadings(const ReadingsFile& readings);
     // The text as the synthesiser gets it: the overrides applied, line ends

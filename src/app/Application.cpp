@@ -70,6 +70,8 @@ frmCtl& Application::ensureConsole()
             *channels_, [this]() -> const OptionSet& { return options_->options(); }, *console_, std::move(engine));
         tape_->setAdjustDialogHook([this, enginePtr] {
             VoiceAdjustDialog dialog(*enginePtr, console_.get());
+            dialog.setReadingText(tape_->currentText());
+            dialog.setReadings(tape_->readings());
             dialog.exec();
         });
         console_->setTape(tape_.get());

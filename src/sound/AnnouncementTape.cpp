@@ -55,6 +55,10 @@ void AnnouncementTape::LoadTape(const QString& folderText, const QString& routeD
         return;
     }
     tape_ = std::move(read.entries);
+    // The overrides belong to the folder the tape came from; each route set
+    // reads them afresh and reports a damaged file again.
+    readings_.setFolder(folderText);
+    reportIfDamaged();
     if (voiceAvailable_ == -1) {
         view_.setTapeGroupEnabled(true);
         view_.setTapeButtonsEnabled(true);
@@ -118,9 +122,44 @@ void AnnouncementTape::SpeakEntry(qint32 n)
     engine_->stop();
     if (n < 1 || n > TapeCount())
         return;
-    engine_->speak(tape_[std::size_t(n - 1)].Text);
+    engine_->speak(spokenText(tape_[std::size_t(n - 1)].Text));
     if (engine_->status() == -1)
         engine_->stop();
+}
+
+void AnnouncementTape::reportIfDamaged()
+{
+    const QString message = describeReadingProblems(readings_.path(), readings_.lastRead());
+    if (!message.isEmpty())
+        view_.reportReadingProblems(message);
+}
+
+void AnnouncementTape::refreshReadings()
+{
+    // A time stamp check per announcement costs far less than the speech;
+    // an edited file applies from the next announcement on.
+    if (readings_.refreshIfChanged())
+        reportIfDamaged();
+}
+
+QString AnnouncementTape::spokenText(const QString& written)
+{
+    refreshReadings();
+    return readings_.overrides().apply(written);
+}
+
+const ReadingsFile& AnnouncementTape::readings()
+{
+    refreshReadings();
+    return readings_;
+}
+
+QString AnnouncementTape::currentText() const
+{
+    if (tape_.empty())
+        return QString();
+    const qint32 n = tapePosition_ >= 1 && tapePosition_ <= TapeCount() ? tapePosition_ : 1;
+    return tape_[std::size_t(n - 1)].Text;
 }
 
 void AnnouncementTape::StopSpeech()

@@ -2,6 +2,7 @@
 // The announcement tape: the spoken announcements of the current route,
 // stepped through with the console's tape buttons.
 #include "options/OptionSet.h"
+#include "sound/ReadingOverrides.h"
 #include "sound/SoundPlayer.h"
 #include "sound/TapeFile.h"
 #include "sound/VoiceEngine.h"
@@ -22,6 +23,9 @@ class TapeView {
     virtual void setTapeGroupEnabled(bool enabled) = 0;
     virtual void setTapeGroupCaption(const QString& caption) = 0;
     virtual void setTapeButtonsEnabled(bool enabled) = 0;
+    // Lines of the reading-override file that could not be read, in plain
+    // words. Must not wait for the operator: speech goes on meanwhile.
+    virtual void reportReadingProblems(const QString& message) { (void)message; }
 };
 
 inline constexpr const char* kTapeCaptionAvailable = "音合使用可";
@@ -57,6 +61,16 @@ class AnnouncementTape {
     void ReleaseVoiceEngine();
     qint16 VoiceAvailable() const { return voiceAvailable_; }
 
+    // The text the synthesiser gets for an announcement: the overrides of
+    // the folder's readings.txt applied. The file is read again first when
+    // it changed since it was last read.
+    QString spokenText(const QString& written);
+    // The overrides in force, read again first when the file changed.
+    const ReadingsFile& readings();
+    // The entry a "how is this read" view starts with: the one spoken last,
+    // else the first; empty without a tape.
+    QString currentText() const;
+
     qint32 TapeCount() const { return qint32(tape_.size()); }
     const std::vector<TapeEntry>& entries() const { return tape_; }
     // The engine, for the adjustment dialog; null once released.
@@ -68,6 +82,8 @@ class AnnouncementTape {
     void playBeforeSound(const QString& path, const char* channel);
     bool isUnsupportedSystem() const;
     void disableGroup();
+    void reportIfDamaged();
+    void refreshReadings();
 
     SoundPlayer& sound_;
     OptionsSource options_;
@@ -79,6 +95,7 @@ class AnnouncementTape {
     std::vector<TapeEntry> tape_; // entry n is tape_[n - 1]
     qint32 tapePosition_ = 0;
     qint16 voiceAvailable_ = 0;
+    ReadingsFile readings_;
 };
 
 } // namespace velodna

@@ -257,6 +257,56 @@ QStringList OpenJTalkEngine::synthesisArguments(const QString& wavPath) const
     return args;
 }
 
+QStringList OpenJTalkEngine::traceArguments(const QString& tracePath) const
+{
+    return {QStringLiteral("-x"), dictionary_,           QStringLiteral("-m"),
+            activeVoice(),        QStringLiteral("-ot"), tracePath};
+}
+
+QString OpenJTalkEngine::pronunciationFromTrace(const QByteArray& trace)
+{
+    // The analysis is one line per word, comma-separated: the written form,
+    // part of speech (field 2), ..., pronunciation (field 10, with "’" at
+    // the accent), ..., and last whether the word joins the accent phrase of
+    // the word before it ("1").
+    const QString text = QString::fromUtf8(trace);
+    const QString header = QStringLiteral("[Text analysis result]");
+    qsizetype pos = text.indexOf(header);
+    if (pos < 0)
+        return QString();
+    pos += header.size();
+    QString out;
+    bool afterPause = true;
+    const QStringList lines = text.mid(pos).split(u'\n');
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty()) {
+            if (out.isEmpty())
+                continue;
+            break;
+        }
+        if (line.startsWith(u'['))
+            break;
+        const QStringList f = line.split(u',');
+        if (f.size() < 13)
+            continue;
+        QString pron = f[9];
+        pron.remove(u'’');
+        if (f[1] == QString::fromUtf8("記号") && pron == QString::fromUtf8("、")) {
+            const bool end = f[0] == QString::fromUtf8("。") || f[0] == QString::fromUtf8("！") ||
+                             f[0] == QString::fromUtf8("？");
+            out += end ? QString::fromUtf8("。") : QString::fromUtf8("、");
+            afterPause = true;
+            continue;
+        }
+        if (!afterPause && f[12] != QStringLiteral("1"))
+            out += u' ';
+        out += pron;
+        afterPause = false;
+    }
+    return out;
+}
+
 QProcess* OpenJTalkEngine::newProcess(const QString& wavPath)
 {
     auto* p = new QProcess(this);

@@ -75,6 +75,15 @@ class OpenJTalkEngine final : public QObject, public VoiceEngine {
     // goes to standard input).
     QStringList synthesisArguments(const QString& wavPath) const;
 
+    // The synthesiser, and the arguments of a run that only writes its text
+    // analysis to tracePath (the text goes to standard input).
+    QString program() const { return program_; }
+    QStringList traceArguments(const QString& tracePath) const;
+    // The pronunciation in the analysis of a trace file: katakana, accent
+    // phrases apart by a space, pauses as "、" and sentence ends as "。".
+    // Empty when the trace holds no analysis.
+    static QString pronunciationFromTrace(const QByteArray& trace);
+
     static QStringList standardVoiceFolders();
     static QString standardDictionary();
     // The pieces a text is synthesised in; control characters become spaces,

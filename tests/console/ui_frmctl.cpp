@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -300,6 +301,23 @@ TEST_F(Console, TapeStepsTheFaresWhenItsEntryAsks)
     console->cmdTapeNext->click(); // flag 2: only the tape moves
     EXPECT_EQ(console->state().CurrentStop, 1);
     EXPECT_EQ(voice->spoken.size(), 2);
+}
+
+TEST_F(Console, ADamagedReadingFileIsShownWithoutStoppingTheRouteOrTheSpeech)
+{
+    write(QStringLiteral("7tp.csv"), "\"\x96\x6b\x8e\x52\x8c\xfb\",1,0\r\n"); // 北山口
+    write(QStringLiteral("readings.txt"), "北山口=キタヤマグチ\nbroken\n");
+    loadRoute7();
+    EXPECT_EQ(console->state().StopCount, 10) << "the fare file is still read";
+    QMessageBox* notice = console->findChild<QMessageBox*>();
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing waits for the notice";
+    EXPECT_TRUE(notice->text().contains(QString::fromUtf8("2 行目")));
+    console->cmdTapeNext->click();
+    ASSERT_EQ(voice->spoken.size(), 1);
+    EXPECT_EQ(voice->spoken[0], QString::fromUtf8("キタヤマグチ"));
+    notice->close();
 }
 
 TEST_F(Console, SlidersSetTheStripAndTheirLabels)

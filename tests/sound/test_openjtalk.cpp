@@ -3,6 +3,7 @@
 // recording output.
 #include "sound/AnnouncementTape.h"
 #include "sound/OpenJTalkEngine.h"
+#include "sound/PronunciationProbe.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -437,6 +438,31 @@ TEST_F(EngineTest, RealSynthesisProducesTrimmedSpeechPieces)
     const double seconds = double(frames((*clips)[0]) + frames((*clips)[1])) / 24000.0;
     EXPECT_GT(seconds, 1.0);
     EXPECT_LT(seconds, 3.0);
+}
+
+TEST_F(EngineTest, TheProbeReportsTheRealSynthesisersPronunciation)
+{
+    if (!voicesInstalled())
+        GTEST_SKIP() << "voices not installed (tools/fetch-voices.sh)";
+    auto e = engine(config());
+    if (!e->create())
+        GTEST_SKIP() << "open_jtalk or its dictionary not installed";
+    PronunciationProbe probe(*e);
+    QStringList results;
+    QObject::connect(&probe, &PronunciationProbe::finished, [&](const QString& p) { results << p; });
+    // Two pieces, as the text would be spoken; nothing is heard.
+    probe.start(QString::fromUtf8("次は、北山口です。"));
+    ASSERT_TRUE(waitFor([&] { return !results.isEmpty(); }, 5000));
+    EXPECT_EQ(results.first(), QString::fromUtf8("ツギワ、キタヤマ クチデス。"));
+    EXPECT_TRUE(clips->empty());
+
+    // A new start abandons the one running: only the second result comes.
+    results.clear();
+    probe.start(QString::fromUtf8("港町"));
+    probe.start(QString::fromUtf8("ミナトマチ"));
+    ASSERT_TRUE(waitFor([&] { return !results.isEmpty(); }, 5000));
+    EXPECT_FALSE(waitFor([&] { return results.size() > 1; }, 300));
+    EXPECT_EQ(results, QStringList{QString::fromUtf8("ミナトマチ")});
 }
 
 } // namespace

@@ -34,7 +34,9 @@ struct FakeView final : TapeView {
     void setTapeGroupEnabled(bool e) override { groupEnabled = e; }
     void setTapeGroupCaption(const QString& c) override { caption = c; }
     void setTapeButtonsEnabled(bool e) override { buttonsEnabled = e; }
+    void reportReadingProblems(const QString& m) override { reports.push_back(m); }
     bool groupEnabled = false;
+    std::vector<QString> reports;
     QString caption = QString::fromUtf8(kTapeCaptionUnavailable);
     bool buttonsEnabled = false;
 };
@@ -300,6 +302,51 @@ TEST_F(TapeTest, StopAdjustAndRelease)
     tape->AdjustVoice();
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(tape->GetTapePosition(), 1);
+}
+
+TEST_F(TapeTest, ReadingOverridesRewriteOnlyWhatIsSpoken)
+{
+    tape->StartVoiceEngine();
+    QFile r(QDir(dir.path()).filePath(QStringLiteral("readings.txt")));
+    ASSERT_TRUE(r.open(QIODevice::WriteOnly));
+    r.write("t1=tee one\nt=tee\n");
+    r.close();
+    loadFive();
+    tape->TapeForward();
+    tape->TapeForward();
+    EXPECT_EQ(log, (std::vector<std::string>{"stop", "speak tee one", "stop", "speak tee2"}));
+    EXPECT_EQ(tape->entries()[0].Text, QStringLiteral("t1")) << "the tape keeps the written text";
+    EXPECT_TRUE(view.reports.empty());
+}
+
+TEST_F(TapeTest, ADamagedReadingFileIsReportedOncePerReadAndSpeechGoesOn)
+{
+    tape->StartVoiceEngine();
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("readings.txt"));
+    auto writeReadings = [&](const QByteArray& bytes, int secondsAhead) {
+        QFile r(path);
+        ASSERT_TRUE(r.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        r.write(bytes);
+        ASSERT_TRUE(r.setFileTime(QDateTime::currentDateTime().addSecs(secondsAhead),
+                                  QFileDevice::FileModificationTime));
+    };
+    writeReadings("t1=one\nbroken line\n", 0);
+    loadFive();
+    ASSERT_EQ(view.reports.size(), 1u) << "reported when the tape is loaded";
+    EXPECT_TRUE(view.reports[0].contains(QString::fromUtf8("2 行目")));
+    tape->TapeForward();
+    tape->TapeForward();
+    EXPECT_EQ(view.reports.size(), 1u) << "not again while the file is unchanged";
+    EXPECT_EQ(log, (std::vector<std::string>{"stop", "speak one", "stop", "speak t2"}));
+
+    // Edited while the route runs: read again at the next announcement,
+    // reported, and that announcement already uses the new file.
+    writeReadings("t3=three\n=x\n", 10);
+    log.clear();
+    tape->TapeForward();
+    ASSERT_EQ(view.reports.size(), 2u);
+    EXPECT_TRUE(view.reports[1].contains(QString::fromUtf8("2 行目")));
+    EXPECT_EQ(log, (std::vector<std::string>{"stop", "speak three"}));
 }
 
 } // namespace

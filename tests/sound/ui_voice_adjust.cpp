@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,7 +37,16 @@ class VoiceDialogTest : public ::testing::Test {
         const QString program = dir.filePath(QStringLiteral("synth.sh"));
         QFile s(program);
         ASSERT_TRUE(s.open(QIODevice::WriteOnly));
-        s.write("#!/bin/sh\ncat >> '" + heard().toUtf8() + "'\necho \"$@\" >> '" + args().toUtf8() + "'\n");
+        // Asked only for its analysis (-ot), it "pronounces" the text as
+        // itself, so a test sees which text reached it.
+        s.write(
+            "#!/bin/sh\ntrace=; prev=\nfor a in \"$@\"; do [ \"$prev\" = -ot ] && trace=$a; prev=$a; done\n"
+            "if [ -n \"$trace\" ]; then read -r line\n"
+            "printf '[Text analysis result]\\nw,名詞,*,*,*,*,*,w,x,%s,1/1,C1,-1\\n\\n' \"$line\" > "
+            "\"$trace\"\n"
+            "exit 0; fi\n"
+            "cat >> '" +
+            heard().toUtf8() + "'\necho \"$@\" >> '" + args().toUtf8() + "'\n");
         s.close();
         s.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -120,6 +131,49 @@ TEST_F(VoiceDialogTest, PreviewSpeaksWithTheValuesOnScreenAndCancelForgetsThem)
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(engine->settings().pitch, 0.0);
     EXPECT_FALSE(QFile::exists(settingsPath())) << "nothing is written on cancel";
+}
+
+TEST_F(VoiceDialogTest, ShowsAndSpeaksATextAsItWillBeRead)
+{
+    QFile r(dir.filePath(QStringLiteral("readings.txt")));
+    ASSERT_TRUE(r.open(QIODevice::WriteOnly));
+    r.write("北山口=キタヤマグチ\nbroken\n");
+    r.close();
+    ReadingsFile readings;
+    readings.setFolder(dir.path());
+
+    VoiceAdjustDialog dialog(*engine);
+    dialog.setReadings(readings);
+    dialog.setReadingText(QString::fromUtf8("次は、北山口です。"));
+    auto* text = find<QPlainTextEdit>(dialog, QString::fromUtf8("文"));
+    auto* rewritten = find<QPlainTextEdit>(dialog, QString::fromUtf8("読み替え後"));
+    auto* reading = find<QPlainTextEdit>(dialog, QString::fromUtf8("読み"));
+    ASSERT_TRUE(text && rewritten && reading);
+    EXPECT_TRUE(rewritten->isReadOnly());
+    EXPECT_TRUE(reading->isReadOnly());
+    EXPECT_EQ(text->toPlainText(), QString::fromUtf8("次は、北山口です。")) << "the written text is kept";
+    EXPECT_EQ(rewritten->toPlainText(), QString::fromUtf8("次は、キタヤマグチです。"));
+    const auto labels = dialog.findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
+        return l->text().contains(QStringLiteral("readings.txt")) &&
+               l->text().contains(QString::fromUtf8("1 件")) &&
+               l->text().contains(QString::fromUtf8("読めない行 1 行"));
+    }));
+
+    // Opening the dialog asks the synthesiser, with the rewritten text.
+    dialog.show();
+    QTRY_COMPARE_WITH_TIMEOUT(reading->toPlainText(), QString::fromUtf8("次は、キタヤマグチです。"), 3000);
+
+    // Typing asks again after a pause; 試聴 speaks the rewritten text.
+    text->setPlainText(QString::fromUtf8("北山口行き"));
+    EXPECT_EQ(rewritten->toPlainText(), QString::fromUtf8("キタヤマグチ行き"));
+    QTRY_COMPARE_WITH_TIMEOUT(reading->toPlainText(), QString::fromUtf8("キタヤマグチ行き"), 3000);
+    QTest::mouseClick(find<QPushButton>(dialog, QString::fromUtf8("試聴")), Qt::LeftButton);
+    QFile h(heard());
+    QTRY_VERIFY_WITH_TIMEOUT(h.size() > 0, 3000);
+    ASSERT_TRUE(h.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(h.readLine()).trimmed(), QString::fromUtf8("キタヤマグチ行き"));
+    dialog.reject();
 }
 
 } // namespace

@@ -132,6 +132,19 @@ frmCtl::frmCtl(Form1* panel, frmOption* options, SoundPlayer* sound, QWidget* pa
     };
     onShutdown = [] { QApplication::quit(); };
     showOptionsModal = [this] { return options_ ? options_->exec() : 0; };
+    showNotice = [this](const QString& text) {
+        // Not modal: the console and the speech carry on while it is shown.
+        if (!notice_) {
+            notice_ = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(kAppTitle), QString(),
+                                      QMessageBox::Ok, this);
+            notice_->setWindowModality(Qt::NonModal);
+            notice_->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        notice_->setText(text);
+        notice_->setAccessibleName(QString::fromLatin1(kAppTitle));
+        notice_->show();
+        notice_->raise();
+    };
 
     // Screen readers meet the console as a dialog, as the window manager does.
     installWindowRoles();
@@ -843,6 +856,12 @@ void frmCtl::setTapeGroupCaption(const QString& caption)
 {
     grpZ_Tape->setTitle(caption);
     grpZ_Tape->setAccessibleName(caption);
+}
+
+void frmCtl::reportReadingProblems(const QString& message)
+{
+    if (showNotice)
+        showNotice(message);
 }
 
 void frmCtl::setTapeButtonsEnabled(bool on)

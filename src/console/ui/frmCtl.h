@@ -10,6 +10,8 @@
 
 #include <QFrame>
 #include <QImage>
+#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -105,6 +107,7 @@ public:
     void setTapeGroupEnabled(bool on) override;
     void setTapeGroupCaption(const QString& caption) override;
     void setTapeButtonsEnabled(bool on) override;
+    void reportReadingProblems(const QString& message) override;
 
     // Message boxes go through these so tests can answer them.
     std::function<void(const QString&)> showMessage;
@@ -112,6 +115,8 @@ public:
     std::function<bool()> confirmClose;
     std::function<void()> onShutdown; // saves settings and ends the program
     std::function<int()> showOptionsModal;
+    // Shows a notice without waiting for it to be closed (speech goes on).
+    std::function<void(const QString&)> showNotice;
 
     // Controls.
     std::array<EntryPanel*, 2> Frame1{};
@@ -175,6 +180,7 @@ private:
     FareTable table_;
     QImage preview_;
     std::array<QRegion*, 12> keyShapes_{};
+    QPointer<QMessageBox> notice_; // the notice on screen, reused for the next one
     int backlightToggled_ = -1; // the backlight button whose state change last ran its handler
 
     // ---- Settings file (block 7) ----

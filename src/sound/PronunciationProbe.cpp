@@ -1,0 +1,127 @@
+#include "sound/PronunciationProbe.h"
+
+#include "sound/OpenJTalkEngine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace velodna {
+
+namespace {
+// A trace is a few kilobytes per second of speech.
+constexpr qint64 kMaxTraceBytes = 4LL * 1024 * 1024;
+} // namespace
+
+PronunciationProbe::PronunciationProbe(const OpenJTalkEngine& engine, QObject* parent)
+    : QObject(parent), engine_(engine)
+{
+    timeout_.setSingleShot(true);
+    connect(&timeout_, &QTimer::timeout, this, [this] {
+        cancel();
+        finish(QString());
+    });
+}
+
+PronunciationProbe::~PronunciationProbe()
+{
+    cancel();
+}
+
+void PronunciationProbe::cancel()
+{
+    timeout_.stop();
+    ++run_;
+    pending_ = false;
+    if (process_) {
+        process_->disconnect(this);
+        if (process_->state() != QProcess::NotRunning) {
+            process_->kill();
+            process_->waitForFinished(1000);
+        }
+        process_->deleteLater();
+        process_ = nullptr;
+    }
+}
+
+void PronunciationProbe::finish(const QString& result)
+{
+    pending_ = false;
+    emit finished(result);
+}
+
+void PronunciationProbe::start(const QString& text)
+{
+    cancel();
+    pieces_ = OpenJTalkEngine::splitForSpeech(text);
+    next_ = 0;
+    result_.clear();
+    failed_ = false;
+    pending_ = true;
+    if (!dir_) {
+        dir_ =
+            std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("velodna-reading-XXXXXX")));
+        if (!dir_->isValid())
+            dir_.reset();
+    }
+    if (!engine_.available() || !dir_ || engine_.program().isEmpty())
+        failed_ = true;
+    const quint64 run = run_;
+    // Always later, so a caller can connect or update its view first.
+    QMetaObject::invokeMethod(
+        this,
+        [this, run] {
+            if (run == run_)
+                runNext();
+        },
+        Qt::QueuedConnection);
+}
+
+void PronunciationProbe::runNext()
+{
+    if (failed_ || next_ >= pieces_.size()) {
+        finish(failed_ ? QString() : result_);
+        return;
+    }
+    const QString trace = dir_->filePath(QStringLiteral("trace.txt"));
+    QFile::remove(trace);
+    process_ = new QProcess(this);
+    process_->setProgram(engine_.program());
+    process_->setArguments(engine_.traceArguments(trace));
+    process_->setStandardOutputFile(QProcess::nullDevice());
+    process_->setStandardErrorFile(QProcess::nullDevice());
+    connect(process_, &QProcess::finished, this, &PronunciationProbe::pieceDone);
+    connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) {
+            failed_ = true;
+            pieceDone();
+        }
+    });
+    process_->start(QIODevice::WriteOnly);
+    if (!process_)
+        return; // failed at once
+    QByteArray line = pieces_[next_++].toUtf8();
+    line.append('\n');
+    process_->write(line);
+    process_->closeWriteChannel();
+    timeout_.start(kTimeoutMs);
+}
+
+void PronunciationProbe::pieceDone()
+{
+    if (!process_)
+        return;
+    timeout_.stop();
+    process_->disconnect(this);
+    process_->deleteLater();
+    process_ = nullptr;
+    // The analysis is written before the sound is made, so a piece the
+    // synthesiser cannot voice still has one; the exit status is not asked.
+    QFile f(dir_->filePath(QStringLiteral("trace.txt")));
+    if (!failed_ && f.open(QIODevice::ReadOnly) && f.size() <= kMaxTraceBytes)
+        result_ += OpenJTalkEngine::pronunciationFromTrace(f.readAll());
+    runNext();
+}
+
+} // namespace velodna

@@ -59,8 +59,7 @@ QVariant routeFare(int row, int c)
 
 // One step: the writes, then the panel's repaint that the event loop runs,
 // which paints into the window's backing store.
-template <typename Fare>
-void runSteps(benchmark::State& state, Fare fare, int stride)
+template <typename Fare> void runSteps(benchmark::State& state, Fare fare, int stride)
 {
     Form1 form;
     form.Form_Load();
@@ -96,14 +95,16 @@ BENCHMARK(BM_PanelStepRouteLike)->Unit(benchmark::kMicrosecond);
 // Worst case: every one of the 70 fares changes at every step.
 static void BM_PanelStepAllCellsChange(benchmark::State& state)
 {
-    runSteps(state, [](int row, int c) { return QVariant(100 + 10 * row + c); }, 1);
+    runSteps(
+        state, [](int row, int c) { return QVariant(100 + 10 * row + c); }, 1);
 }
 BENCHMARK(BM_PanelStepAllCellsChange)->Unit(benchmark::kMicrosecond);
 
 static void BM_Qv3NameFilters(benchmark::State& state)
 {
-    const QString filter = QStringLiteral("ビットマップ(*.bmp)|*.bmp|GIF画像(*.gif)|*.gif|JPEG画像(*.jpg)|*.jpg||")
-                               .replace(QLatin1Char('|'), QChar(0));
+    const QString filter =
+        QStringLiteral("ビットマップ(*.bmp)|*.bmp|GIF画像(*.gif)|*.gif|JPEG画像(*.jpg)|*.jpg||")
+            .replace(QLatin1Char('|'), QChar(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(Qv3NameFilters(filter));
 }

@@ -158,8 +158,8 @@ TEST(Form1Golden, EveryStateDrawsAsTheReferencePicture)
         s.apply(form);
         QCoreApplication::processEvents();
         const QImage drawn = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage onScreen = form.screen()->grabWindow(form.winId()).toImage().convertToFormat(
-            QImage::Format_RGB32);
+        const QImage onScreen =
+            form.screen()->grabWindow(form.winId()).toImage().convertToFormat(QImage::Format_RGB32);
         if (update) {
             QDir().mkpath(QFileInfo(goldenPath(name)).path());
             ASSERT_TRUE(drawn.save(goldenPath(name))) << goldenPath(name).toStdString();
@@ -175,6 +175,30 @@ TEST(Form1Golden, EveryStateDrawsAsTheReferencePicture)
         EXPECT_TRUE(drawnDiff.isEmpty()) << s.name << " drawn: " << drawnDiff.toStdString();
         EXPECT_TRUE(screenDiff.isEmpty()) << s.name << " on screen: " << screenDiff.toStdString();
     }
+}
+
+// The same changes made while the window is hidden reach the screen when it
+// is shown: the cells' new sizes, the hidden cell and the new colours.
+TEST(Form1Golden, ChangesWhileHiddenShowWhenShown)
+{
+    Form1 form;
+    form.Form_Load();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    form.hide();
+    for (const State& s : states())
+        if (QLatin1String(s.name) != QLatin1String("back_to_default_look"))
+            s.apply(form);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    const QImage expected =
+        QImage(goldenPath(QStringLiteral("styles_and_sizes"))).convertToFormat(QImage::Format_RGB32);
+    const QImage onScreen =
+        form.screen()->grabWindow(form.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QString diff = difference(expected, onScreen);
+    EXPECT_TRUE(diff.isEmpty()) << diff.toStdString();
 }
 
 } // namespace

@@ -1,7 +1,13 @@
-// Start-up cost of the panel window and the companion library's filter
-// conversion.
+// Start-up cost of the panel window, one stop step's worth of fare writes
+// on the shown panel up to the pixels in the window's backing store, and the
+// companion library's filter conversion.
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QWindow>
 #include <benchmark/benchmark.h>
+
+#include "common/PanelCells.h"
 
 #include "panel/ui/Form1.h"
 #include "panel/ui/PanelArt.h"
@@ -42,10 +48,63 @@ static void BM_CopySettingsToAll(benchmark::State& state)
 }
 BENCHMARK(BM_CopySettingsToAll)->Unit(benchmark::kMicrosecond);
 
+namespace {
+
+// Fares of stop `row` of a 30-stop route: cell c shows the fare from stop c,
+// -1 for the stops not yet passed, as the console writes them.
+QVariant routeFare(int row, int c)
+{
+    return c <= row ? QVariant(170 + 10 * (row - c)) : QVariant(-1);
+}
+
+// One step: the writes, then the panel's repaint that the event loop runs,
+// which paints into the window's backing store.
+template <typename Fare> void runSteps(benchmark::State& state, Fare fare, int stride)
+{
+    Form1 form;
+    form.Form_Load();
+    form.show();
+    QElapsedTimer wait;
+    wait.start();
+    while (!(form.windowHandle() && form.windowHandle()->isExposed()) && wait.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!form.windowHandle()->isExposed()) {
+        state.SkipWithError("the panel window was not exposed");
+        return;
+    }
+    QCoreApplication::processEvents();
+    int row = 1;
+    for (auto _ : state) {
+        for (int c = 1; c <= kFareCellCount; ++c)
+            form.Degit(c)->setValue(fare(row, c));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        row = row + stride > 30 ? 1 : row + stride;
+    }
+}
+
+} // namespace
+
+// A stop step on route-like data, panel shown: the fares behind the bus move
+// on by one stop, the -1 markers ahead stay as they are.
+static void BM_PanelStepRouteLike(benchmark::State& state)
+{
+    runSteps(state, routeFare, 2);
+}
+BENCHMARK(BM_PanelStepRouteLike)->Unit(benchmark::kMicrosecond);
+
+// Worst case: every one of the 70 fares changes at every step.
+static void BM_PanelStepAllCellsChange(benchmark::State& state)
+{
+    runSteps(
+        state, [](int row, int c) { return QVariant(100 + 10 * row + c); }, 1);
+}
+BENCHMARK(BM_PanelStepAllCellsChange)->Unit(benchmark::kMicrosecond);
+
 static void BM_Qv3NameFilters(benchmark::State& state)
 {
-    const QString filter = QStringLiteral("ビットマップ(*.bmp)|*.bmp|GIF画像(*.gif)|*.gif|JPEG画像(*.jpg)|*.jpg||")
-                               .replace(QLatin1Char('|'), QChar(0));
+    const QString filter =
+        QStringLiteral("ビットマップ(*.bmp)|*.bmp|GIF画像(*.gif)|*.gif|JPEG画像(*.jpg)|*.jpg||")
+            .replace(QLatin1Char('|'), QChar(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(Qv3NameFilters(filter));
 }

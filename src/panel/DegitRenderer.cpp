@@ -372,12 +372,17 @@ void DrawDegit(QImage& surface, const QString& shown, int keta, quint32 back, qu
         const qsizetype stride = surface.bytesPerLine();
         const size_t rowBytes = size_t(pitch) * sizeof(QRgb);
         const int firstLit = positions - count;
+        const int rows = glyphs.height();
         for (int p = 0; p < positions; ++p) {
             const char32_t c = p < firstLit ? char32_t(' ') : chars[p - firstLit];
             const QImage& t = glyphs.tile(c, back, unlit, lit);
+            // Tiles are pitch x height RGB32, so their rows follow each other
+            // at their own stride; read the pointers once, not per row.
+            const uchar* src = t.constBits();
+            const qsizetype srcStride = t.bytesPerLine();
             uchar* dst = bits + size_t(p) * rowBytes;
-            for (int y = 0; y < t.height(); ++y)
-                memcpy(dst + y * stride, t.constScanLine(y), rowBytes);
+            for (int y = 0; y < rows; ++y)
+                memcpy(dst + y * stride, src + y * srcStride, rowBytes);
         }
         return;
     }

@@ -256,7 +256,12 @@ TEST_F(Form1DoubleClick, ApplyToAllFromTheRealDialog)
 TEST_F(Form1DoubleClick, OkChangesOnlyTheClickedCell)
 {
     whenShown<QDialog>("Dlg100", [&](QDialog* d) { chooseInDialog(d, 3, 1, 2, QStringLiteral("OK")); });
-    QTest::mouseDClick(form.Degit(5), Qt::LeftButton);
+    // Through the window, as the window system delivers it: the cell under
+    // the pointer gets the double-click, whatever paints it.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QPoint at = form.Degit(5)->geometry().center();
+    EXPECT_EQ(form.childAt(at), form.Degit(5));
+    QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {}, at);
 
     EXPECT_EQ(form.Degit(5)->ZeroMode(), 3);
     EXPECT_EQ(form.Degit(5)->Shift(), 1);

@@ -17,6 +17,7 @@
 #include "panel/PanelFaces.h"
 #include "panel/PanelFields.h"
 #include "panel/TicketNumbers.h"
+#include "panel/ui/DegitLayer.h"
 #include "panel/ui/PanelArt.h"
 #include "panel/ui/Z_Degit.h"
 #include "stopname/ui/ChimeiCtl_B.h"
@@ -103,6 +104,13 @@ void Form1::createControls()
     stored.ForeColor = 0x0080C0FF;
     stored.Appearance = 0;
     chimei_->ReadProperties(stored);
+
+    // Over everything: the fare cells reach the screen through the layer,
+    // one paint for all the cells that changed.
+    degitLayer_ = new DegitLayer(this);
+    degitLayer_->setObjectName(QStringLiteral("DegitLayer"));
+    for (int i = 1; i <= kFareCellCount; ++i)
+        degitLayer_->addCell(degit_[size_t(i)]);
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("Timer1"));

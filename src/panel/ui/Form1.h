@@ -17,6 +17,7 @@ class QTimer;
 namespace velodna {
 
 class ChimeiCtl_B;
+class DegitLayer;
 class Z_Degit;
 struct PanelFields;
 
@@ -97,6 +98,8 @@ class Form1 : public QWidget {
     std::array<Z_Degit*, 2> timeDegit_{};
     std::array<QLabel*, 71> lblSeiriNum_{};
     ChimeiCtl_B* chimei_ = nullptr;
+    // Paints fare cells 1..70 in one pass over the panel.
+    DegitLayer* degitLayer_ = nullptr;
     QTimer* timer1_ = nullptr;
     std::array<QImage, 3> imgRes_;
     QImage scratch_;

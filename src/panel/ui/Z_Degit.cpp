@@ -116,7 +116,32 @@ void Z_Degit::setValue(const QVariant& New_Value)
 {
     value_ = New_Value;
     emit PropertyChanged(QStringLiteral("Value"));
+    if (showsAlready(value_))
+        return;
     DrawDegit(value_, baseFore_, degitFore_, true);
+}
+
+namespace {
+
+// The same value in the same kind: 1 and 1.0, or a null and an empty text,
+// may be shown differently, so they do not count as the same.
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.metaType() != b.metaType())
+        return false;
+    if (a.typeId() == QMetaType::QString)
+        return a.toString().isNull() == b.toString().isNull() && a == b;
+    return a == b;
+}
+
+} // namespace
+
+bool Z_Degit::showsAlready(const QVariant& value) const
+{
+    return drawn_.valid && drawn_.keta == drawnKeta() && drawnRules_.zeroMode == zeroMode_ &&
+           drawnRules_.fillZero == fillZero_ && drawnRules_.shift == shift_ && drawn_.back == backColor_ &&
+           drawn_.unlit == baseFore_ && drawn_.lit == degitFore_ && drawn_.look == look() &&
+           sameValue(drawnValue_, value);
 }
 
 void Z_Degit::ResetDegit(bool nMode)
@@ -214,7 +239,7 @@ void Z_Degit::clearSurface()
     drawn_.valid = false;
     if (!accessibleName().isEmpty())
         setAccessibleName(QString());
-    update();
+    showSurface();
 }
 
 void Z_Degit::DrawDegit(const QVariant& value, quint32 unlit, quint32 lit, bool skipUnchanged)
@@ -224,8 +249,11 @@ void Z_Degit::DrawDegit(const QVariant& value, quint32 unlit, quint32 lit, bool 
         drawn_.valid = false;
     }
     const int keta = drawnKeta();
-    shown_ = shownText(value, {static_cast<qint16>(keta), zeroMode_, fillZero_, shift_});
+    const DegitTextSettings rules{static_cast<qint16>(keta), zeroMode_, fillZero_, shift_};
+    shown_ = shownText(value, rules);
     const Drawn next{true, shown_, keta, backColor_, unlit, lit, look()};
+    drawnValue_ = value;
+    drawnRules_ = rules;
     if (skipUnchanged && next == drawn_)
         return;
     drawn_ = next;
@@ -233,7 +261,15 @@ void Z_Degit::DrawDegit(const QVariant& value, quint32 unlit, quint32 lit, bool 
     const QString name = shown_.trimmed();
     if (accessibleName() != name)
         setAccessibleName(name);
-    update();
+    showSurface();
+}
+
+void Z_Degit::showSurface()
+{
+    if (host_)
+        host_->cellChanged(*this);
+    else
+        update();
 }
 
 void Z_Degit::redraw()

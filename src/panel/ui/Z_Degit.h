@@ -1,6 +1,8 @@
 #pragma once
 // Seven-segment digit cell: a number or short text, right-aligned over a row
-// of unlit 8s, drawn into a surface of its own that every repaint shows.
+// of unlit 8s, drawn into a surface of its own. The cell shows the surface
+// itself, or a host (the panel's DegitLayer) puts it on the screen together
+// with its other cells.
 #include <QImage>
 #include <QVariant>
 #include <QWidget>
@@ -10,6 +12,18 @@
 #include "panel/DegitText.h"
 
 namespace velodna {
+
+class Z_Degit;
+
+// Shows cells' surfaces on their behalf. A hosted cell tells its host when
+// its surface changes instead of repainting itself.
+class DegitHost {
+  public:
+    virtual void cellChanged(const Z_Degit& cell) = 0;
+
+  protected:
+    ~DegitHost() = default;
+};
 
 class Z_Degit : public QWidget {
     Q_OBJECT
@@ -47,6 +61,9 @@ class Z_Degit : public QWidget {
     void setBackColor(quint32 New_BackColor);
 
     const QImage& surface() const { return surface_; }
+    // nullptr (the default): the cell paints its surface itself.
+    void setHost(DegitHost* host) { host_ = host; }
+    DegitHost* host() const { return host_; }
 
     // Persistence: names and defaults as in DegitProperties. Reading stores
     // the values without the setters' rules and without drawing; the size
@@ -77,6 +94,7 @@ class Z_Degit : public QWidget {
     void redraw();
     void applySize();
     void clearSurface();
+    void showSurface();
     int drawnKeta() const;
 
     quint32 baseFore_ = 0, degitFore_ = 0, backColor_ = 0;
@@ -96,7 +114,13 @@ class Z_Degit : public QWidget {
         DegitLook look;
         bool operator==(const Drawn&) const = default;
     } drawn_;
+    // The value and text settings the surface was drawn from: writing the
+    // same value again under the same settings skips the text rules too.
+    QVariant drawnValue_;
+    DegitTextSettings drawnRules_;
+    bool showsAlready(const QVariant& value) const;
     QImage surface_;
+    DegitHost* host_ = nullptr;
 };
 
 } // namespace velodna

@@ -121,6 +121,8 @@ TEST_F(FullScreen, LeavingByEitherKeyPutsThePanelBackWhereItStood)
         EXPECT_FALSE(full.toggleAction()->isChecked());
         EXPECT_TRUE(panel.isWindow());
         EXPECT_TRUE(panel.isVisible());
+        // On the screen again, not only shown as far as the widget knows.
+        EXPECT_TRUE(panel.windowHandle() && panel.windowHandle()->isVisible());
         EXPECT_EQ(panel.pos(), QPoint(40, 30));
         EXPECT_TRUE(renderPanelImage(panel).size() == QSize(Form1::kClientWidth, Form1::kClientHeight));
     }

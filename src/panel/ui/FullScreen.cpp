@@ -138,6 +138,10 @@ void PanelFullScreen::leave()
     screen_ = nullptr;
     scale_ = 0;
 
+    // Held by the scene, the panel was a window that is not put on the
+    // screen; it is made one that is, and shown afresh.
+    panel_->hide();
+    panel_->setAttribute(Qt::WA_DontShowOnScreen, false);
     panel_->move(windowedPos_);
     panel_->show();
     panel_->raise();

@@ -121,7 +121,10 @@ bool runsWithoutWindows(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
-        for (const char* name : {"--export-png", "--help", "-h", "--help-all", "--version", "-v"}) {
+        // Any of our own switches: even a line refused for a missing partner
+        // is refused without a display.
+        for (const char* name : {"--export-png", "--route", "--section", "--stop", "--fare-folder", "--help", "-h",
+                                 "--version", "-v"}) {
             const size_t n = std::strlen(name);
             if (std::strncmp(a, name, n) == 0 && (a[n] == '\0' || a[n] == '='))
                 return true;

@@ -27,8 +27,8 @@ struct CommandLine {
 // arguments as QCoreApplication::arguments() gives them (program name first).
 CommandLine parseCommandLine(const QStringList& arguments);
 
-// True when the arguments ask for something that shows no window (export,
-// help, version), so the program can start without a display.
+// True when the arguments hold one of the switches above, none of which
+// shows a window, so the program can start without a display.
 bool runsWithoutWindows(int argc, char** argv);
 
 // Exit statuses of the command line.

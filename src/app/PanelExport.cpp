@@ -1,15 +1,17 @@
 #include "app/PanelExport.h"
 
 #include "app/Application.h"
+#include "common/Clock.h"
 #include "common/PanelCells.h"
 #include "console/DisplayUpdate.h"
 #include "console/FareFile.h"
 #include "console/ui/frmCtl.h"
 #include "options/ui/frmOption.h"
-#include "common/Clock.h"
 #include "panel/ui/Form1.h"
 #include "panel/ui/PanelImage.h"
 #include "panel/ui/Z_Degit.h"
+#include "stopname/GlyphSource.h"
+#include "stopname/ui/ChimeiCtl_B.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -50,10 +52,66 @@ class DialogsToStream : public QObject {
     QTextStream& err_;
 };
 
+// The platform without a screen reports every window request it cannot carry
+// out (raising the console, for one); those say nothing about the picture.
+QtMessageHandler previousHandler = nullptr;
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+class QuietPlatform {
+  public:
+    QuietPlatform() { previousHandler = qInstallMessageHandler(quietHandler); }
+    ~QuietPlatform() { qInstallMessageHandler(previousHandler); }
+};
+
+// Waits and the scroll run on a clock of our own that moves only when told,
+// so the export neither sleeps nor depends on how fast it runs; the date and
+// time of day are the real ones, as on the panel.
+class ExportClock final : public Clock {
+  public:
+    qint64 nowMs() const override { return now_; }
+    QDateTime currentDateTime() const override { return QDateTime::currentDateTime(); }
+    void waitExcludingInput(int ms) override { now_ += qMax(0, ms); }
+    void sleepMs(int ms) override { now_ += qMax(0, ms); }
+    void advance(qint64 ms) { now_ += ms; }
+
+  private:
+    qint64 now_ = 0;
+};
+
+class ClockInstalled {
+  public:
+    explicit ClockInstalled(Clock& c) : previous_(&clock()) { setClock(&c); }
+    ~ClockInstalled() { setClock(previous_); }
+
+  private:
+    Clock* previous_;
+};
+
+// A long name enters the strip from below; the picture shows it once its
+// first character has reached the top, the strip full of the name.
+void scrollNameIntoView(ChimeiCtl_B& strip, ExportClock& clock)
+{
+    constexpr qint64 kStepMs = 10;
+    constexpr qint64 kLongestMs = 10 * 60 * 1000; // far beyond any wait and speed
+    for (qint64 spent = 0; strip.isScrolling() && strip.stripTop() > 0 && spent < kLongestMs; spent += kStepMs) {
+        clock.advance(kStepMs);
+        strip.tick();
+    }
+}
+
 } // namespace
 
 int exportPanelPicture(const PanelExportRequest& request, QTextStream& err)
 {
+    QuietPlatform quiet;
+    ExportClock exportClock;
+    ClockInstalled clockInstalled(exportClock);
     DialogsToStream dialogs(err);
     Application app;
     app.startWithoutShowing();
@@ -100,8 +158,12 @@ int exportPanelPicture(const PanelExportRequest& request, QTextStream& err)
     QString failure;
     if (!console.DispData(state.CurrentStop + 1, &failure))
         err << failure << Qt::endl; // the panel shows the stop all the same
+    scrollNameIntoView(*panel.ChimeiCtl(), exportClock);
 
     const QImage image = renderPanelImage(panel);
+    // Names were drawn with whatever face was found; say when one was missing.
+    if (const QString glyphWarning = glyphSourceWarning(); !glyphWarning.isEmpty())
+        err << glyphWarning << Qt::endl;
     if (const std::optional<QString> writeFailure = writePanelPng(image, request.outputFile)) {
         err << QStringLiteral("Cannot write '%1': %2")
                    .arg(QDir::toNativeSeparators(request.outputFile), *writeFailure)

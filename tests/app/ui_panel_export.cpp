@@ -9,6 +9,7 @@
 #include "options/ui/mdlIniIo.h"
 #include "panel/ui/Form1.h"
 #include "panel/ui/PanelImage.h"
+#include "stopname/ui/ChimeiCtl_B.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,22 +139,30 @@ TEST_F(ExportRun, WritesWhatThePanelShowsAfterResetAndStepsWithTheUsersColours)
         SaveIni(*app.panel(), *app.options(), linkConsole(*app.console()));
         ASSERT_TRUE(QFile::exists(dir.filePath(QStringLiteral("VelodnaDar4.in4"))));
 
-        // Route 12, section 1, reset, then data forward twice: stop 3.
+        // Route 12, section 1, reset, then data forward seven times: stop 8,
+        // whose long name scrolls.
         frmCtl* c = app.console();
         c->Label2[0]->setText(QStringLiteral("12"));
         c->Label2[2]->setText(QStringLiteral("1"));
         c->Command1_Click(1);
-        c->Command2_Click(1);
-        c->Command2_Click(1);
+        for (int k = 1; k < 8; ++k)
+            c->Command2_Click(1);
         ASSERT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
-        ASSERT_EQ(c->state().CurrentStop, 2);
+        ASSERT_EQ(c->state().CurrentStop, 7);
+        // The picture shows a scrolling name once its head reaches the top.
+        ChimeiCtl_B* strip = app.panel()->ChimeiCtl();
+        ASSERT_TRUE(strip->isScrolling());
+        while (strip->stripTop() > 0) {
+            clock.advance(10);
+            strip->tick();
+        }
         reference = renderPanelImage(*app.panel());
     }
 
-    const QString out = dir.filePath(QStringLiteral("stop3.png"));
+    const QString out = dir.filePath(QStringLiteral("stop8.png"));
     const Outcome r = run({QStringLiteral("--export-png"), out, QStringLiteral("--route"), QStringLiteral("12"),
                            QStringLiteral("--section"), QStringLiteral("1"), QStringLiteral("--stop"),
-                           QStringLiteral("3")});
+                           QStringLiteral("8")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     QImage exported(out);
     ASSERT_FALSE(exported.isNull());

@@ -45,12 +45,15 @@ PanelFullScreen::PanelFullScreen(Form1* panel)
     toggleAction_->setCheckable(true);
     toggleAction_->setShortcut(QKeySequence(kToggleKey));
     toggleAction_->setShortcutContext(Qt::WindowShortcut);
+    // A held key switches once; repeats would flip the screen back and forth.
+    toggleAction_->setAutoRepeat(false);
     connect(toggleAction_, &QAction::triggered, this, [this] {
         toggle();
         syncAction(); // a refused request leaves the check mark off
     });
     leaveAction_->setShortcut(QKeySequence(Qt::Key_Escape));
     leaveAction_->setShortcutContext(Qt::WindowShortcut);
+    leaveAction_->setAutoRepeat(false);
     connect(leaveAction_, &QAction::triggered, this, &PanelFullScreen::leave);
     if (panel_)
         panel_->addAction(toggleAction_);

@@ -7,9 +7,14 @@
 #include "panel/ui/Z_Degit.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QGraphicsProxyWidget>
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QPointer>
 #include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
@@ -117,6 +122,7 @@ TEST_F(FullScreen, LeavingByEitherKeyPutsThePanelBackWhereItStood)
         window->activateWindow();
         QApplication::setActiveWindow(window);
         QTest::keyClick(window, key);
+        QCoreApplication::processEvents();
         EXPECT_FALSE(full.isActive());
         EXPECT_FALSE(full.toggleAction()->isChecked());
         EXPECT_TRUE(panel.isWindow());
@@ -133,9 +139,53 @@ TEST_F(FullScreen, TheToggleKeyOnThePanelEntersOnThePanelsScreen)
     panel.move(screenNamed("svga")->geometry().topLeft() + QPoint(10, 10));
     QApplication::setActiveWindow(&panel);
     QTest::keyClick(&panel, PanelFullScreen::kToggleKey);
+    QCoreApplication::processEvents();
     ASSERT_TRUE(full.isActive());
     EXPECT_EQ(full.screen(), screenNamed("svga"));
     EXPECT_EQ(full.scale(), 1);
+}
+
+TEST_F(FullScreen, KeysLeaveADialogOverThePanelInPlace)
+{
+    ASSERT_TRUE(full.enter(screenNamed("wide")));
+    QWidget* window = full.window();
+    // A cell's settings dialog is a child of the cell, and so runs inside
+    // the full-screen window.
+    QDialog dialog(panel.Degit(3));
+    dialog.setModal(true);
+    dialog.show();
+    QApplication::setActiveWindow(window);
+    QTest::keyClick(window, PanelFullScreen::kToggleKey);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(full.isActive());
+    EXPECT_TRUE(dialog.isVisible());
+    QTest::keyClick(window, Qt::Key_Escape); // closes the dialog only
+    EXPECT_TRUE(full.isActive());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(full.isActive());
+}
+
+TEST_F(FullScreen, TheMenuEntryLeavesFromAMenuTheFullScreenWindowCarries)
+{
+    ASSERT_TRUE(full.enter(screenNamed("wide")));
+    // The panel's own menu, as a right-click opens it.
+    QPointer<QMenu> menu = new QMenu(&panel);
+    menu->addAction(full.toggleAction());
+    menu->popup(QPoint(800, 700));
+    QTest::qWait(10);
+    QGraphicsProxyWidget* carried = menu->graphicsProxyWidget();
+    ASSERT_NE(carried, nullptr); // the full-screen window carries the menu
+    auto* view = qobject_cast<QGraphicsView*>(full.window());
+    const QPointF entry = QRectF(menu->actionGeometry(full.toggleAction())).center();
+    const QPoint onScreen = view->mapFromScene(carried->mapToScene(entry));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onScreen);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(full.isActive());
+    ASSERT_FALSE(menu.isNull()); // the menu outlives the window that carried it
+    EXPECT_TRUE(panel.isWindow());
+    delete menu;
 }
 
 TEST_F(FullScreen, ACellStillTakesItsDoubleClick)

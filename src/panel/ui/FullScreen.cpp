@@ -1,6 +1,8 @@
 #include "panel/ui/FullScreen.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -47,14 +49,28 @@ PanelFullScreen::PanelFullScreen(Form1* panel)
     toggleAction_->setShortcutContext(Qt::WindowShortcut);
     // A held key switches once; repeats would flip the screen back and forth.
     toggleAction_->setAutoRepeat(false);
-    connect(toggleAction_, &QAction::triggered, this, [this] {
-        toggle();
-        syncAction(); // a refused request leaves the check mark off
-    });
+    // Queued: from the panel's menu the request arrives inside the menu,
+    // which the full-screen window carries; the switch waits until the
+    // menu has returned.
+    connect(
+        toggleAction_, &QAction::triggered, this,
+        [this] {
+            toggle();
+            syncAction(); // a refused request leaves the check mark off
+        },
+        Qt::QueuedConnection);
     leaveAction_->setShortcut(QKeySequence(Qt::Key_Escape));
     leaveAction_->setShortcutContext(Qt::WindowShortcut);
     leaveAction_->setAutoRepeat(false);
-    connect(leaveAction_, &QAction::triggered, this, &PanelFullScreen::leave);
+    connect(leaveAction_, &QAction::triggered, this, [this] {
+        // Esc belongs to a dialog that is open over the panel: it closes
+        // the dialog, and the panel stays full screen.
+        if (QDialog* dialog = openDialog()) {
+            dialog->reject();
+            return;
+        }
+        leave();
+    });
     if (panel_)
         panel_->addAction(toggleAction_);
 
@@ -129,7 +145,11 @@ void PanelFullScreen::leave()
         return;
     if (screen_)
         disconnect(screen_, nullptr, this, nullptr);
-    // Taken out first: the scene deletes what its proxies still hold.
+    // Taken out first: the scene deletes what its proxies still hold. Menus
+    // and dialogs of the panel's own ride on proxies of their own under it.
+    for (QGraphicsItem* item : proxy_->childItems())
+        if (auto* carried = qgraphicsitem_cast<QGraphicsProxyWidget*>(item))
+            carried->setWidget(nullptr);
     proxy_->setWidget(nullptr);
     scene_->removeItem(proxy_);
     delete proxy_;
@@ -153,8 +173,23 @@ void PanelFullScreen::leave()
     emit activeChanged(false);
 }
 
+QDialog* PanelFullScreen::openDialog() const
+{
+    // A dialog carried by the full-screen window is not a window of the
+    // window system, so it is found among the panel's own.
+    if (panel_)
+        for (QDialog* d : panel_->findChildren<QDialog*>())
+            if (d->isVisible())
+                return d;
+    return qobject_cast<QDialog*>(QApplication::activeModalWidget());
+}
+
 void PanelFullScreen::toggle()
 {
+    // A dialog of a cell is carried by the full-screen window; switching
+    // under it would leave it running where nobody can see or close it.
+    if (openDialog() || QApplication::activeModalWidget())
+        return;
     if (isActive())
         leave();
     else

@@ -13,6 +13,7 @@
 #include <memory>
 
 class QAction;
+class QDialog;
 class QGraphicsProxyWidget;
 class QGraphicsScene;
 class QGraphicsView;
@@ -38,6 +39,8 @@ class PanelFullScreen : public QObject {
     // the panel is never cut; true when full screen, already or now.
     bool enter(QScreen* screen = nullptr);
     void leave();
+    // The key and menu entry: enters or leaves, but never while a dialog is
+    // open, which may be running inside the full-screen window.
     void toggle();
 
     // While active: the screen covered, the whole-number magnification and
@@ -53,6 +56,7 @@ class PanelFullScreen : public QObject {
     void activeChanged(bool active);
 
   private:
+    QDialog* openDialog() const;
     void syncAction();
 
     Form1* panel_;

@@ -33,7 +33,6 @@ std::unique_ptr<QGraphicsView> makeView(QGraphicsScene* scene)
     view->setBackgroundBrush(Qt::black);
     view->setRenderHint(QPainter::SmoothPixmapTransform, false);
     view->setRenderHint(QPainter::Antialiasing, false);
-    view->setCursor(Qt::BlankCursor);
     return view;
 }
 

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/AfterFirstFrame.h"
+#include "app/ViewSettings.h"
 
 #include "common/AppInfo.h"
 #include "common/PanelCells.h"
@@ -10,6 +11,8 @@
 #include "options/ui/frmOption.h"
 #include "options/ui/mdlIniIo.h"
 #include "panel/ui/Form1.h"
+#include "panel/ui/FullScreen.h"
+#include "panel/ui/PanelImage.h"
 #include "panel/ui/Z_Degit.h"
 #include "sound/AnnouncementTape.h"
 #include "sound/OpenJTalkEngine.h"
@@ -20,6 +23,9 @@
 #include "stopname/ui/ChimeiCtl_B.h"
 
 #include <QComboBox>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -29,8 +35,9 @@ namespace velodna {
 
 Application::Application()
     : media_(std::make_unique<SdlMediaBackend>()), channels_(std::make_unique<SoundChannels>(*media_)),
-      panel_(std::make_unique<Form1>())
+      panel_(std::make_unique<Form1>()), fullScreen_(std::make_unique<PanelFullScreen>(panel_.get()))
 {
+    panelMenu_ = new PanelMenu(panel_.get(), fullScreen_.get());
     // The voice engine decides at the console's load whether the tape can
     // speak; the synthesiser that waits for the first announcement starts
     // once the panel is on the screen. Watched from here, before anything
@@ -85,6 +92,7 @@ frmCtl& Application::ensureConsole()
         connect(options_.get(), &frmOption::okClicked, this, [this] { SetProp(); });
         // The channels and the voice engine are already released when this runs.
         console_->onShutdown = [this] {
+            saveView();
             SaveIni(*panel_, *options_, linkConsole(*console_));
             QCoreApplication::quit();
         };
@@ -170,7 +178,7 @@ void Application::SetProp()
     velodna::SetProp(o, console.backlightIndex(), target);
 }
 
-void Application::start()
+void Application::loadPanel()
 {
     StartupHooks hooks;
     hooks.setDefaultProp = [this] { SetDefaultProp(); };
@@ -186,7 +194,47 @@ void Application::start()
     };
     panel_->setStartupHooks(std::move(hooks));
     panel_->Form_Load();
+}
+
+void Application::start()
+{
+    loadPanel();
     panel_->show();
+    restoreView();
+}
+
+void Application::startWithoutShowing()
+{
+    loadPanel();
+}
+
+void Application::restoreView()
+{
+    const ViewSettings view = readViewSettings(viewSettingsReadPath(iniEnvironment()));
+    if (!view.fullScreen)
+        return;
+    QScreen* target = nullptr;
+    for (QScreen* s : QGuiApplication::screens())
+        if (s->name() == view.screenName)
+            target = s;
+    // A screen that is gone, or now too small, leaves the panel in its window.
+    fullScreen_->enter(target);
+}
+
+void Application::saveView()
+{
+    ViewSettings view;
+    view.fullScreen = fullScreen_->isActive();
+    if (QScreen* s = fullScreen_->screen())
+        view.screenName = s->name();
+    // The settings file keeps the panel's place in its window, so it is
+    // written once the panel is back there.
+    fullScreen_->leave();
+    // A program never put full screen gets no file of ours. A folder that
+    // cannot take the file has already refused the settings file, and said so.
+    const QString path = viewSettingsWritePath(iniEnvironment());
+    if (view.fullScreen || QFileInfo::exists(path))
+        (void)writeViewSettings(path, view);
 }
 
 } // namespace velodna

@@ -10,6 +10,8 @@ namespace velodna {
 class AnnouncementTape;
 class OpenJTalkEngine;
 class Form1;
+class PanelFullScreen;
+class PanelMenu;
 class frmCtl;
 class frmOption;
 class SdlMediaBackend;
@@ -22,13 +24,19 @@ public:
     Application();
     ~Application() override;
 
-    // Runs the panel's load step and shows the panel.
+    // Runs the panel's load step and shows the panel, full screen when it
+    // was so at the last exit.
     void start();
+    // The load step alone: every window built and the settings file read,
+    // the panel never shown. For pictures of the panel made without a screen.
+    void startWithoutShowing();
 
     Form1* panel() const { return panel_.get(); }
     frmOption* options() const { return options_.get(); }
     frmCtl* console() const { return console_.get(); }
     AnnouncementTape* tape() const { return tape_.get(); }
+    PanelFullScreen* fullScreen() const { return fullScreen_.get(); }
+    PanelMenu* panelMenu() const { return panelMenu_; }
 
     // Options apply step: labels, cell and stop-name colours, backlight.
     void SetProp();
@@ -38,10 +46,17 @@ public:
 private:
     frmOption& ensureOptions();
     frmCtl& ensureConsole();
+    void loadPanel();
+    // Full screen again on the screen it covered at the last exit.
+    void restoreView();
+    void saveView();
 
     std::unique_ptr<SdlMediaBackend> media_;
     std::unique_ptr<SoundChannels> channels_;
     std::unique_ptr<Form1> panel_;
+    // Holds the panel while it is full screen, so it goes before the panel.
+    std::unique_ptr<PanelFullScreen> fullScreen_;
+    PanelMenu* panelMenu_ = nullptr; // owned by the panel
     std::unique_ptr<frmOption> options_;
     std::unique_ptr<frmCtl> console_;
     std::unique_ptr<AnnouncementTape> tape_;

@@ -1,6 +1,8 @@
 #include "app/AfterFirstFrame.h"
 #include "app/Application.h"
+#include "app/CommandLine.h"
 #include "app/FirstFrameExit.h"
+#include "app/PanelExport.h"
 #include "app/Translations.h"
 #include "common/AppInfo.h"
 #include "common/QuietStart.h"
@@ -9,13 +11,37 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTextStream>
 
 int main(int argc, char** argv)
 {
     velodna::installQuietMessageFilter();
+    // A picture, the help or the version needs no display, and shows nothing.
+    if (velodna::runsWithoutWindows(argc, argv))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     velodna::installTranslations(app);
     QApplication::setApplicationName(QString::fromLatin1(velodna::kAppTitle));
+
+    const velodna::CommandLine commandLine = velodna::parseCommandLine(QCoreApplication::arguments());
+    switch (commandLine.action) {
+    case velodna::CommandLine::Action::Run:
+        break;
+    case velodna::CommandLine::Action::Help:
+    case velodna::CommandLine::Action::Version: {
+        QTextStream(stdout) << commandLine.text;
+        return 0;
+    }
+    case velodna::CommandLine::Action::Error: {
+        QTextStream(stderr) << QString::fromLatin1(velodna::kAppTitle) << ": " << commandLine.text << "\n"
+                            << "Try --help.\n";
+        return velodna::kExitUsage;
+    }
+    case velodna::CommandLine::Action::Export: {
+        QTextStream err(stderr);
+        return velodna::exportPanelPicture(commandLine.request, err);
+    }
+    }
     // The console's close box is the only way out of the program.
     QApplication::setQuitOnLastWindowClosed(false);
 

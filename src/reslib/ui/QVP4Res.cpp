@@ -11,6 +11,7 @@
 #include <QPaintDevice>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "common/Clock.h"
@@ -123,6 +124,22 @@ QString Qv3FileDlg(QWidget* owner, qint32 flags, const QByteArray& filterCp932, 
 {
     Q_UNUSED(flags);
     return openFileDialog(owner, Qv3NameFilters(filterCp932), startPath, title);
+}
+
+QString Qv3SaveFileDlg(QWidget* owner, const QString& filter, const QString& startPath, const QString& title)
+{
+    QFileDialog dlg(owner, title, startPath);
+    dlg.setObjectName(QStringLiteral("Qv3SaveFileDlg"));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    if (!filter.isEmpty()) {
+        dlg.setNameFilter(filter);
+        const QRegularExpressionMatch suffix =
+            QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(filter);
+        if (suffix.hasMatch())
+            dlg.setDefaultSuffix(suffix.captured(1));
+    }
+    return runFileDialog(dlg);
 }
 
 QString Qv3FolderDlg(QWidget* owner, const QString& title)

@@ -41,6 +41,12 @@ QString Qv3FileDlg(QWidget* owner, qint32 flags, const QByteArray& filterCp932, 
 QString Qv3FileDlg(QWidget* owner, qint32 flags, const QString& filter, const QString& startPath,
                    const QString& title);
 
+// Save-file dialog for a file the program writes. filter is one name filter
+// such as "PNG 画像 (*.png)"; its first pattern's suffix is added to a name
+// typed without one. Asks before replacing a file. Returns the chosen path,
+// or an empty text when cancelled.
+QString Qv3SaveFileDlg(QWidget* owner, const QString& filter, const QString& startPath, const QString& title);
+
 // Folder dialog. Returns the chosen folder, or an empty text when cancelled.
 QString Qv3FolderDlg(QWidget* owner, const QString& title);
 

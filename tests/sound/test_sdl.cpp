@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include "DiskCapture.h"
 #include <QThread>
-#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -276,7 +275,7 @@ TEST_F(SdlTest, SynchronousPlayLastsAsLongAsTheSound)
     t.restart();
     channels.PlayOnChannel(long1k, QStringLiteral("S2"), 0, 0);
     EXPECT_LT(t.elapsed(), 200);
-    EXPECT_TRUE(Mix_Playing(media.channelOf(SoundChannels::aliasOf(QStringLiteral("S2")))));
+    EXPECT_TRUE(media.playing(SoundChannels::aliasOf(QStringLiteral("S2"))));
 }
 
 TEST_F(SdlTest, CloseAllSilencesEveryChannel)

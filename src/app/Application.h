@@ -38,6 +38,9 @@ public:
 private:
     frmOption& ensureOptions();
     frmCtl& ensureConsole();
+    // Decodes the sound files of the options in the background (a MIDI file
+    // takes tens of milliseconds to render), so a key plays its sound at once.
+    void prepareSounds();
 
     std::unique_ptr<SdlMediaBackend> media_;
     std::unique_ptr<SoundChannels> channels_;
@@ -47,6 +50,7 @@ private:
     std::unique_ptr<AnnouncementTape> tape_;
     // Owned by the tape, which releases it at shutdown.
     QPointer<OpenJTalkEngine> engine_;
+    bool firstFrameShown_ = false;
 };
 
 } // namespace velodna

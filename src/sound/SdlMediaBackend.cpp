@@ -86,10 +86,12 @@ class Mixer {
         return voice(channel, id) != nullptr;
     }
 
+    // Nothing plays and the audio thread sleeps (or is about to wake for a
+    // play just made).
     bool parked()
     {
         const std::lock_guard lock(mutex_);
-        return parked_;
+        return parked_ && active_ == 0;
     }
 
     void setObserver(MixObserver observer, void* data)

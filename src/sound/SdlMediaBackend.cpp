@@ -686,7 +686,9 @@ class SdlMediaBackend::Preparer {
         });
         for (const QString& path : wanted) {
             Entry& e = entries_[path];
-            // A file already decoded is looked at again: it may have changed.
+            // A file decoded before is decoded again only if it has changed.
+            if (e.state == State::Ready && e.stamp == stampOf(QFileInfo(path)))
+                continue;
             if (e.state != State::Pending)
                 e.state = State::Queued;
         }

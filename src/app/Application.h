@@ -29,6 +29,7 @@ public:
     frmOption* options() const { return options_.get(); }
     frmCtl* console() const { return console_.get(); }
     AnnouncementTape* tape() const { return tape_.get(); }
+    SdlMediaBackend* media() const { return media_.get(); }
 
     // Options apply step: labels, cell and stop-name colours, backlight.
     void SetProp();

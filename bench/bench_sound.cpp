@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QThread>
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -45,6 +46,36 @@ QString demoSound(const char* name)
     return QStringLiteral(VELODNA_SOURCE_DIR "/data/demo/sounds/") + QString::fromLatin1(name);
 }
 
+void writeSilentWave(const QString& path, int seconds)
+{
+    constexpr quint32 kRate = 44100;
+    const quint32 data = kRate * 4 * quint32(seconds);
+    QByteArray b("RIFF");
+    const auto le32 = [&b](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b += char((v >> (8 * i)) & 0xFF);
+    };
+    const auto le16 = [&b](quint16 v) {
+        b += char(v & 0xFF);
+        b += char(v >> 8);
+    };
+    le32(36 + data);
+    b += "WAVEfmt ";
+    le32(16);
+    le16(1);
+    le16(2);
+    le32(kRate);
+    le32(kRate * 4);
+    le16(4);
+    le16(16);
+    b += "data";
+    le32(data);
+    b += QByteArray(int(data), '\0');
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(b);
+}
+
 // prepared: the file was decoded ahead, as the program does for the sounds
 // of its options (warm). busy: a long sound plays on another channel, so the
 // audio thread is awake and the press waits for the mixer's next period (as
@@ -59,7 +90,11 @@ void BM_KeyToFirstSample(benchmark::State& state, const char* name, bool prepare
         return;
     }
     const QString sound = demoSound(name);
-    const QString background = demoSound("fanfare.mp3");
+    // Silence that keeps a channel playing: the first non-zero sample after
+    // the press is still the press's own.
+    QTemporaryDir dir;
+    const QString background = dir.filePath(QStringLiteral("silence.wav"));
+    writeSilentWave(background, 5);
     if (prepared) {
         media.prepare({sound, background});
         while (!media.prepared(sound) || !media.prepared(background))
@@ -78,12 +113,8 @@ void BM_KeyToFirstSample(benchmark::State& state, const char* name, bool prepare
         while (!busy && !sdlaudio::idle())
             QThread::usleep(1000);
         g_firstSample.store(0);
-        // With another sound playing, the first sample of ours is the first
-        // buffer that changes after the press: only S1 is closed and opened.
-        g_armed.store(!busy);
+        g_armed.store(true);
         const auto start = Steady::now();
-        if (busy)
-            g_armed.store(true);
         channels.PlayOnChannel(sound, QStringLiteral("S1"), 0, 0);
         while (g_firstSample.load() == 0 && Steady::now() - start < std::chrono::seconds(1))
             QThread::usleep(100);

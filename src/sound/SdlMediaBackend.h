@@ -27,7 +27,8 @@ int reserveChannel();
 // The device's output format after ensureOpen().
 int outputRate();
 int outputChannels();
-// True while the audio thread sleeps because nothing plays.
+// True once nothing has played for a few periods (about 0.1 s) and the
+// audio thread sleeps; false again from the next play on.
 bool idle();
 // Called on the audio thread with every buffer mixed for the device (S16
 // samples in the device's channel order); null to stop.

@@ -1,19 +1,22 @@
-// How long a key press waits for its click: from PlayOnChannel to the moment
+// How long a key press waits for its sound: from PlayOnChannel to the moment
 // the mixer first puts a non-zero sample of it into the device buffer, seen
-// by a post-mix hook. A real device adds its own queue on top (one 512-frame
-// buffer, 11.6 ms, with the buffer size we ask for).
+// by the mixer's observer. A real device adds its own queue on top (one
+// 512-frame buffer, 11.6 ms, with the buffer size we ask for).
 #include "sound/SdlMediaBackend.h"
 #include "sound/SoundChannels.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QThread>
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 
 using namespace velodna;
 
@@ -24,7 +27,7 @@ using Steady = std::chrono::steady_clock;
 std::atomic<bool> g_armed{false};
 std::atomic<Steady::rep> g_firstSample{0};
 
-void noticeFirstSample(void*, Uint8* stream, int len)
+void noticeFirstSample(void*, const unsigned char* stream, int len)
 {
     if (!g_armed.load())
         return;
@@ -43,7 +46,42 @@ QString demoSound(const char* name)
     return QStringLiteral(VELODNA_SOURCE_DIR "/data/demo/sounds/") + QString::fromLatin1(name);
 }
 
-void BM_KeyClickToFirstSample(benchmark::State& state)
+void writeSilentWave(const QString& path, int seconds)
+{
+    constexpr quint32 kRate = 44100;
+    const quint32 data = kRate * 4 * quint32(seconds);
+    QByteArray b("RIFF");
+    const auto le32 = [&b](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b += char((v >> (8 * i)) & 0xFF);
+    };
+    const auto le16 = [&b](quint16 v) {
+        b += char(v & 0xFF);
+        b += char(v >> 8);
+    };
+    le32(36 + data);
+    b += "WAVEfmt ";
+    le32(16);
+    le16(1);
+    le16(2);
+    le32(kRate);
+    le32(kRate * 4);
+    le16(4);
+    le16(16);
+    b += "data";
+    le32(data);
+    b += QByteArray(int(data), '\0');
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(b);
+}
+
+// prepared: the file was decoded ahead, as the program does for the sounds
+// of its options (warm). busy: a long sound plays on another channel, so the
+// audio thread is awake and the press waits for the mixer's next period (as
+// does a press in the tenth of a second after a sound has ended); otherwise
+// the press finds the thread asleep and wakes it.
+void BM_KeyToFirstSample(benchmark::State& state, const char* name, bool prepared, bool busy)
 {
     SdlMediaBackend media;
     SoundChannels channels(media);
@@ -51,30 +89,64 @@ void BM_KeyClickToFirstSample(benchmark::State& state)
         state.SkipWithError("no audio device, not even the dummy one");
         return;
     }
-    Mix_SetPostMix(noticeFirstSample, nullptr);
-    const QString click = demoSound("click.wav");
+    const QString sound = demoSound(name);
+    // Silence that keeps a channel playing: the first non-zero sample after
+    // the press is still the press's own.
+    QTemporaryDir dir;
+    const QString background = dir.filePath(QStringLiteral("silence.wav"));
+    writeSilentWave(background, 5);
+    if (prepared) {
+        media.prepare({sound, background});
+        while (!media.prepared(sound) || !media.prepared(background))
+            QThread::msleep(1);
+    }
+    sdlaudio::setMixObserver(noticeFirstSample, nullptr);
     double worst = 0;
+    int missed = 0;
     for (auto _ : state) {
         channels.CloseAllChannels();
+        if (busy)
+            channels.PlayOnChannel(background, QStringLiteral("S2"), 0, 0);
         // A pause that is not a whole number of mixer periods, so the presses
         // fall at every point of the mixer's cycle.
         QThread::usleep(30000 + static_cast<unsigned long>(QRandomGenerator::global()->bounded(12000)));
+        while (!busy && !sdlaudio::idle())
+            QThread::usleep(1000);
         g_firstSample.store(0);
         g_armed.store(true);
         const auto start = Steady::now();
-        channels.PlayOnChannel(click, QStringLiteral("S1"), 0, 0);
+        channels.PlayOnChannel(sound, QStringLiteral("S1"), 0, 0);
         while (g_firstSample.load() == 0 && Steady::now() - start < std::chrono::seconds(1))
             QThread::usleep(100);
-        const auto first = Steady::time_point(Steady::duration(g_firstSample.load()));
+        if (g_firstSample.load() == 0)
+            ++missed;
+        const auto first = g_firstSample.load() ? Steady::time_point(Steady::duration(g_firstSample.load()))
+                                                 : Steady::now();
         const double seconds = std::chrono::duration<double>(first - start).count();
         worst = std::max(worst, seconds);
         state.SetIterationTime(seconds);
     }
+    sdlaudio::setMixObserver(nullptr, nullptr);
+    channels.CloseAllChannels();
     state.counters["worst_ms"] = worst * 1000;
-    Mix_SetPostMix(nullptr, nullptr);
+    state.counters["missed"] = missed;
+    // The floor a real device adds: the buffer it plays after it is mixed.
+    state.counters["device_buffer_ms"] = sdlaudio::kBufferFrames * 1000.0 / sdlaudio::outputRate();
     state.SetLabel(SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?");
 }
-BENCHMARK(BM_KeyClickToFirstSample)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+#define VD_KEY_BENCH(label, file, prepared, busy)                                                           \
+    BENCHMARK_CAPTURE(BM_KeyToFirstSample, label, file, prepared, busy)                                      \
+        ->UseManualTime()                                                                                    \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->Iterations(100)
+VD_KEY_BENCH(wav_idle, "click.wav", false, false);
+VD_KEY_BENCH(mp3_idle, "fanfare.mp3", false, false);
+VD_KEY_BENCH(mid_idle, "doorchime.mid", false, false);
+VD_KEY_BENCH(wav_idle_prepared, "click.wav", true, false);
+VD_KEY_BENCH(mp3_idle_prepared, "fanfare.mp3", true, false);
+VD_KEY_BENCH(mid_idle_prepared, "doorchime.mid", true, false);
+VD_KEY_BENCH(wav_busy_prepared, "click.wav", true, true);
+VD_KEY_BENCH(mid_busy_prepared, "doorchime.mid", true, true);
 
 // The part of that wait spent decoding the file when the channel opens it.
 void BM_OpenSound(benchmark::State& state, const char* name, MediaKind kind)
@@ -91,5 +163,72 @@ BENCHMARK_CAPTURE(BM_OpenSound, chime_wav, "chime.wav", MediaKind::Wave)->Unit(b
 BENCHMARK_CAPTURE(BM_OpenSound, fanfare_mp3, "fanfare.mp3", MediaKind::Mpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenSound, doorchime_mid, "doorchime.mid", MediaKind::Sequencer)
     ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// Context switches of the threads of this process, and its CPU time.
+struct ProcessActivity {
+    qint64 switches = 0;      // every thread
+    qint64 audioSwitches = 0; // SDL's audio threads only
+    double cpuSeconds = 0;
+};
+
+qint64 switchesOf(const QString& statusPath)
+{
+    QFile f(statusPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 n = 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+            n += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return n;
+}
+
+ProcessActivity activityNow()
+{
+    ProcessActivity a;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const qint64 n = switchesOf(tasks.filePath(tid + QStringLiteral("/status")));
+        a.switches += n;
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("SDLAudio"))
+            a.audioSwitches += n;
+    }
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    a.cpuSeconds = double(cpu.tv_sec) + double(cpu.tv_nsec) / 1e9;
+    return a;
+}
+
+// What the process costs with nothing to play, once every kind of sound has
+// been played and has ended.
+void BM_IdleAfterSounds(benchmark::State& state)
+{
+    SdlMediaBackend media;
+    SoundChannels channels(media);
+    if (!sdlaudio::ensureOpen()) {
+        state.SkipWithError("no audio device, not even the dummy one");
+        return;
+    }
+    for (const char* name : {"click.wav", "fanfare.mp3", "doorchime.mid"})
+        channels.PlayOnChannel(demoSound(name), QStringLiteral("S2"), -1, 0);
+    QThread::msleep(200);
+    constexpr double kSeconds = 3;
+    for (auto _ : state) {
+        const ProcessActivity before = activityNow();
+        QThread::usleep(static_cast<unsigned long>(kSeconds * 1e6));
+        const ProcessActivity after = activityNow();
+        state.counters["wakeups_per_s"] = double(after.switches - before.switches) / kSeconds;
+        state.counters["audio_wakeups_per_s"] = double(after.audioSwitches - before.audioSwitches) / kSeconds;
+        state.counters["cpu_pct"] = (after.cpuSeconds - before.cpuSeconds) / kSeconds * 100;
+    }
+    state.SetLabel(SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?");
+}
+BENCHMARK(BM_IdleAfterSounds)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

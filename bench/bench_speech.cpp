@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,7 +32,7 @@ using Steady = std::chrono::steady_clock;
 std::atomic<bool> g_armed{false};
 std::atomic<Steady::rep> g_firstSample{0};
 
-void noticeFirstSpeech(void*, Uint8* stream, int len)
+void noticeFirstSpeech(void*, const unsigned char* stream, int len)
 {
     if (!g_armed.load())
         return;
@@ -96,7 +95,7 @@ void BM_TapeForwardToFirstSpokenSample(benchmark::State& state)
         f.open(QIODevice::WriteOnly);
         f.write(toCp932(QString::fromUtf8("次は、市役所前です。,0,0\r\n")));
     }
-    Mix_SetPostMix(noticeFirstSpeech, nullptr);
+    sdlaudio::setMixObserver(noticeFirstSpeech, nullptr);
     int missed = 0;
     std::vector<double> latencies;
     for (auto _ : state) {
@@ -117,7 +116,7 @@ void BM_TapeForwardToFirstSpokenSample(benchmark::State& state)
         state.SetIterationTime(seconds);
         tape.StopSpeech();
     }
-    Mix_SetPostMix(nullptr, nullptr);
+    sdlaudio::setMixObserver(nullptr, nullptr);
     if (!latencies.empty()) {
         std::sort(latencies.begin(), latencies.end());
         state.counters["p50_ms"] = latencies[latencies.size() / 2];

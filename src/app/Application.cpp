@@ -45,6 +45,8 @@ Application::Application()
     runAfterFirstFrame(panel_.get(), [this] {
         if (engine_)
             engine_->warmUp();
+        firstFrameShown_ = true;
+        prepareSounds();
     });
 }
 
@@ -176,6 +178,17 @@ void Application::SetProp()
     frmCtl& console = ensureConsole();
     PanelApplyTarget target(*panel_, console);
     velodna::SetProp(o, console.backlightIndex(), target);
+    // At start-up the sounds wait for the panel's first frame.
+    if (firstFrameShown_)
+        prepareSounds();
+}
+
+void Application::prepareSounds()
+{
+    if (!options_)
+        return;
+    const auto& sounds = options_->options().txtSelectSound;
+    media_->prepare(QStringList(sounds.begin(), sounds.end()));
 }
 
 void Application::loadPanel()

@@ -37,6 +37,7 @@ public:
     AnnouncementTape* tape() const { return tape_.get(); }
     PanelFullScreen* fullScreen() const { return fullScreen_.get(); }
     PanelMenu* panelMenu() const { return panelMenu_; }
+    SdlMediaBackend* media() const { return media_.get(); }
 
     // Options apply step: labels, cell and stop-name colours, backlight.
     void SetProp();
@@ -50,6 +51,9 @@ private:
     // Full screen again on the screen it covered at the last exit.
     void restoreView();
     void saveView();
+    // Decodes the sound files of the options in the background (a MIDI file
+    // takes tens of milliseconds to render), so a key plays its sound at once.
+    void prepareSounds();
 
     std::unique_ptr<SdlMediaBackend> media_;
     std::unique_ptr<SoundChannels> channels_;
@@ -62,6 +66,7 @@ private:
     std::unique_ptr<AnnouncementTape> tape_;
     // Owned by the tape, which releases it at shutdown.
     QPointer<OpenJTalkEngine> engine_;
+    bool firstFrameShown_ = false;
 };
 
 } // namespace velodna

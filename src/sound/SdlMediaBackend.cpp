@@ -1,14 +1,15 @@
 #include "sound/SdlMediaBackend.h"
 
 #include "common/FailureCode.h"
+#include "sound/SoundChannels.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <fluidsynth.h>
 #include <mpg123.h>
 
@@ -17,26 +18,18 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace velodna {
-
-struct SdlMediaBackend::Device {
-    std::vector<Uint8> pcm;
-    Mix_Chunk* chunk = nullptr;
-    int channel = -1;
-    qint64 durationMs = 0;
-    ~Device()
-    {
-        // Freeing a chunk halts every channel still playing it, so the mixer
-        // never reads the samples after they are gone.
-        if (chunk)
-            Mix_FreeChunk(chunk);
-    }
-};
 
 namespace sdlaudio {
 namespace {
@@ -44,11 +37,149 @@ namespace {
 constexpr int kWantedRate = 44100;
 constexpr int kAliasChannels = 4;
 
+// Our own mixer on the device's callback. Sounds are whole decoded buffers
+// in the device format, added together at full volume with clipping. Soon
+// after the last sound has ended the callback parks SDL's audio thread on a
+// condition variable, so an idle device costs no wake-ups at all (SDL's own
+// pause still runs the thread every period to write silence); the next play
+// wakes it and its first samples go out in the buffer filled right then.
+//
+// The callback runs under SDL's device lock, and while parked keeps holding
+// it: nothing here may take that lock (SDL_LockAudioDevice,
+// SDL_PauseAudioDevice, SDL_CloseAudioDevice) while the thread can be
+// parked. The device is opened once and unpaused before any sound exists,
+// and never closed; only this mixer's own mutex guards the voices.
+class Mixer {
+  public:
+    static void SDLCALL fill(void* self, Uint8* stream, int len) { static_cast<Mixer*>(self)->mix(stream, len); }
+
+    void resize(int channels)
+    {
+        const std::lock_guard lock(mutex_);
+        if (channels > int(voices_.size()))
+            voices_.resize(size_t(channels));
+    }
+
+    quint64 play(int channel, const std::vector<Uint8>& pcm)
+    {
+        const std::lock_guard lock(mutex_);
+        if (channel < 0 || channel >= int(voices_.size()) || pcm.empty())
+            return 0;
+        Voice& v = voices_[size_t(channel)];
+        if (!v.data)
+            ++active_;
+        v.data = pcm.data();
+        v.size = pcm.size();
+        v.pos = 0;
+        v.id = nextId_++;
+        wake_.notify_one();
+        return v.id;
+    }
+
+    // Stops the channel if it still plays the sound of `id`.
+    void halt(int channel, quint64 id)
+    {
+        const std::lock_guard lock(mutex_);
+        if (Voice* v = voice(channel, id)) {
+            v->data = nullptr;
+            --active_;
+        }
+    }
+
+    bool playing(int channel, quint64 id)
+    {
+        const std::lock_guard lock(mutex_);
+        return voice(channel, id) != nullptr;
+    }
+
+    // Nothing plays and the audio thread sleeps (or is about to wake for a
+    // play just made).
+    bool parked()
+    {
+        const std::lock_guard lock(mutex_);
+        return parked_ && active_ == 0;
+    }
+
+    void setObserver(MixObserver observer, void* data)
+    {
+        const std::lock_guard lock(mutex_);
+        observer_ = observer;
+        observerData_ = data;
+    }
+
+  private:
+    struct Voice {
+        const Uint8* data = nullptr;
+        size_t size = 0;
+        size_t pos = 0;
+        quint64 id = 0;
+    };
+
+    Voice* voice(int channel, quint64 id)
+    {
+        if (channel < 0 || channel >= int(voices_.size()) || id == 0)
+            return nullptr;
+        Voice& v = voices_[size_t(channel)];
+        return v.data && v.id == id ? &v : nullptr;
+    }
+
+    void mix(Uint8* stream, int len)
+    {
+        std::unique_lock lock(mutex_);
+        if (active_ > 0) {
+            quietPeriods_ = 0;
+        } else if (quietPeriods_ < kLingerPeriods) {
+            ++quietPeriods_;
+        } else {
+            parked_ = true;
+            wake_.wait(lock, [this] { return active_ > 0; });
+            parked_ = false;
+            quietPeriods_ = 0;
+        }
+        SDL_memset(stream, 0, size_t(len));
+        for (Voice& v : voices_) {
+            if (!v.data)
+                continue;
+            const size_t n = std::min(size_t(len), v.size - v.pos);
+            SDL_MixAudioFormat(stream, v.data + v.pos, AUDIO_S16SYS, Uint32(n), SDL_MIX_MAXVOLUME);
+            v.pos += n;
+            if (v.pos >= v.size) {
+                v.data = nullptr;
+                --active_;
+            }
+        }
+        if (observer_)
+            observer_(observerData_, stream, len);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<Voice> voices_;
+    // Silence follows the end of a sound for a few periods before the thread
+    // parks, so the device plays the tail out and runs dry only after it (and
+    // a driver that buffers its output, like SDL's disk writer, passes it on).
+    static constexpr int kLingerPeriods = 8;
+    int quietPeriods_ = 0;
+    int active_ = 0;
+    bool parked_ = false;
+    quint64 nextId_ = 1;
+    MixObserver observer_ = nullptr;
+    void* observerData_ = nullptr;
+};
+
+// Never destroyed: SDL's audio thread may be parked inside it when the
+// process ends.
+Mixer& mixer()
+{
+    static Mixer* m = new Mixer;
+    return *m;
+}
+
+std::mutex g_openMutex;
 bool g_tried = false;
 bool g_open = false;
 int g_rate = kWantedRate;
 int g_channels = 2;
-int g_allocated = 0;
 int g_nextReserved = kAliasChannels;
 
 #if VELODNA_HAVE_ALSA
@@ -88,39 +219,46 @@ class QuietAlsa {
     QuietAlsa& operator=(const QuietAlsa&) = delete;
 };
 
-bool openWithCurrentDriver()
+bool openWithDriver(const char* driver)
 {
-    // Left to itself SDL would take over SIGINT and SIGTERM and turn them
-    // into quit events that nobody reads, so the program could no longer be
-    // stopped by a signal once it had played a sound.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (SDL_AudioInit(driver) != 0)
         return false;
-    if (Mix_OpenAudio(kWantedRate, AUDIO_S16SYS, 2, kBufferFrames) != 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_AudioSpec want{};
+    want.freq = kWantedRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = Uint16(kBufferFrames);
+    want.callback = &Mixer::fill;
+    want.userdata = &mixer();
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(
+        nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    if (device == 0) {
+        SDL_AudioQuit();
         return false;
     }
+    g_rate = have.freq;
+    g_channels = have.channels;
+    // The thread parks in the first callback: nothing plays yet.
+    SDL_PauseAudioDevice(device, 0);
     return true;
-}
-
-void allocateChannels(int count)
-{
-    if (count <= g_allocated)
-        return;
-    g_allocated = Mix_AllocateChannels(count);
-    // Every channel is addressed by number; none is free for "any channel".
-    Mix_ReserveChannels(g_allocated);
 }
 
 } // namespace
 
 bool ensureOpen()
 {
+    const std::lock_guard lock(g_openMutex);
     if (g_tried)
         return g_open;
     g_tried = true;
+    // Left to itself SDL would take over SIGINT and SIGTERM and turn them
+    // into quit events that nobody reads, so the program could no longer be
+    // stopped by a signal once it had played a sound.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     const QuietAlsa quiet;
-    g_open = openWithCurrentDriver();
+    // The driver SDL_AUDIODRIVER names, or SDL's first working one.
+    g_open = openWithDriver(nullptr);
     if (!g_open) {
         QString why = QString::fromUtf8(SDL_GetError());
 #if VELODNA_HAVE_ALSA
@@ -134,35 +272,23 @@ bool ensureOpen()
                          "No sound device could be opened, so sounds and speech will not be heard (%1).")
                          .arg(why)));
         // No sound card (a server, a container): play into nothing rather
-        // than stop the program.
-        const QByteArray asked = qgetenv("SDL_AUDIODRIVER");
-        const bool hadAsked = qEnvironmentVariableIsSet("SDL_AUDIODRIVER");
-        qputenv("SDL_AUDIODRIVER", "dummy");
-        g_open = openWithCurrentDriver();
-        // Child processes (the speech synthesizer) keep the caller's choice.
-        if (hadAsked)
-            qputenv("SDL_AUDIODRIVER", asked);
-        else
-            qunsetenv("SDL_AUDIODRIVER");
+        // than stop the program. The silent driver is chosen by name, so
+        // child processes (the speech synthesiser) keep the caller's
+        // SDL_AUDIODRIVER.
+        g_open = openWithDriver("dummy");
     }
-    if (!g_open)
-        return false;
-    Uint16 format = 0;
-    if (Mix_QuerySpec(&g_rate, &format, &g_channels) == 0) {
-        g_rate = kWantedRate;
-        g_channels = 2;
-    }
-    allocateChannels(16);
-    return true;
+    if (g_open)
+        mixer().resize(16);
+    return g_open;
 }
 
 int reserveChannel()
 {
     if (!ensureOpen())
         return -1;
+    const std::lock_guard lock(g_openMutex);
     const int channel = g_nextReserved++;
-    if (channel >= g_allocated)
-        allocateChannels(channel + 8);
+    mixer().resize(channel + 1);
     return channel;
 }
 
@@ -175,7 +301,30 @@ int outputChannels()
     return g_channels;
 }
 
+bool idle()
+{
+    return mixer().parked();
+}
+
+void setMixObserver(MixObserver observer, void* data)
+{
+    mixer().setObserver(observer, data);
+}
+
 } // namespace sdlaudio
+
+struct SdlMediaBackend::Device {
+    std::shared_ptr<const std::vector<Uint8>> pcm;
+    int channel = -1;
+    quint64 playId = 0;
+    qint64 durationMs = 0;
+    ~Device()
+    {
+        // The mixer reads the samples in place, so it lets go of them first.
+        if (playId)
+            sdlaudio::mixer().halt(channel, playId);
+    }
+};
 
 namespace {
 
@@ -331,7 +480,8 @@ bool decodeMpeg(const QByteArray& file, std::vector<Uint8>& out)
 }
 
 // FluidSynth renders faster than real time; one synthesizer with the
-// soundfont loaded serves every MIDI open.
+// soundfont loaded (on first use) serves every MIDI open, one render at a
+// time.
 class MidiRenderer {
   public:
     static MidiRenderer& instance()
@@ -340,10 +490,15 @@ class MidiRenderer {
         return r;
     }
 
-    bool render(const QByteArray& file, std::vector<Uint8>& out)
+    // cancel, when set, gives up a render midway.
+    bool render(const QByteArray& file, std::vector<Uint8>& out, const std::atomic<bool>* cancel)
     {
-        if (!synth_ || file.size() < 14 || !file.startsWith("MThd"))
+        if (file.size() < 14 || !file.startsWith("MThd"))
             return false;
+        const std::lock_guard lock(mutex_);
+        if (!synth_)
+            return false;
+        cancel_ = cancel;
         quiet();
         fluid_player_t* player = new_fluid_player(synth_);
         if (!player)
@@ -427,6 +582,8 @@ class MidiRenderer {
         int tail = 0;
         bool cutWhileSounding = false;
         for (;;) {
+            if (cancel_ && cancel_->load())
+                return false;
             // The player reports the end only once every voice is silent;
             // the last event having passed is the end of the music.
             const int total = fluid_player_get_total_ticks(player);
@@ -468,11 +625,14 @@ class MidiRenderer {
     }
 
     static constexpr int kRate = 44100;
+    std::mutex mutex_;
+    const std::atomic<bool>* cancel_ = nullptr;
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
 };
 
-int decodeFile(const QString& path, MediaKind kind, std::vector<Uint8>& pcm)
+int decodeFile(const QString& path, MediaKind kind, std::vector<Uint8>& pcm,
+               const std::atomic<bool>* cancel = nullptr)
 {
     QFile file(path);
     if (!QFileInfo(path).isFile())
@@ -491,28 +651,51 @@ int decodeFile(const QString& path, MediaKind kind, std::vector<Uint8>& pcm)
         ok = decodeMpeg(bytes, pcm);
         break;
     case MediaKind::Sequencer:
-        ok = MidiRenderer::instance().render(bytes, pcm);
+        ok = MidiRenderer::instance().render(bytes, pcm, cancel);
         break;
     }
     return ok && !pcm.empty() ? 0 : kDeviceIoError;
 }
 
-std::shared_ptr<SdlMediaBackend::Device> makeDevice(std::vector<Uint8>&& pcm, int channel)
+// What identifies the content of a file without reading it: a file written
+// again after it was decoded is decoded again.
+struct FileStamp {
+    qint64 size = -1;
+    qint64 modifiedMs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const QFileInfo& info)
 {
+    return {info.size(), info.lastModified().toMSecsSinceEpoch()};
+}
+
+std::shared_ptr<SdlMediaBackend::Device> makeDevice(std::shared_ptr<const std::vector<Uint8>> pcm, int channel)
+{
+    if (!pcm || pcm->empty())
+        return nullptr;
     auto device = std::make_shared<SdlMediaBackend::Device>();
     device->pcm = std::move(pcm);
     device->channel = channel;
     const qint64 frameBytes = qint64(sdlaudio::outputChannels()) * 2;
-    device->durationMs = qint64(device->pcm.size()) * 1000 / (frameBytes * sdlaudio::outputRate());
-    device->chunk = Mix_QuickLoad_RAW(device->pcm.data(), Uint32(device->pcm.size()));
-    if (!device->chunk)
-        return nullptr;
+    device->durationMs = qint64(device->pcm->size()) * 1000 / (frameBytes * sdlaudio::outputRate());
     return device;
+}
+
+bool startDevice(SdlMediaBackend::Device& device)
+{
+    device.playId = sdlaudio::mixer().play(device.channel, *device.pcm);
+    return device.playId != 0;
 }
 
 bool playingDevice(const SdlMediaBackend::Device& device)
 {
-    return device.chunk && Mix_Playing(device.channel) && Mix_GetChunk(device.channel) == device.chunk;
+    return sdlaudio::mixer().playing(device.channel, device.playId);
+}
+
+void haltDevice(SdlMediaBackend::Device& device)
+{
+    sdlaudio::mixer().halt(device.channel, device.playId);
 }
 
 void waitForEnd(const SdlMediaBackend::Device& device, qint64 timeoutMs)
@@ -530,11 +713,158 @@ void waitForEnd(const SdlMediaBackend::Device& device, qint64 timeoutMs)
 
 } // namespace
 
-SdlMediaBackend::SdlMediaBackend() = default;
+// Decodes the sound files it is given on a thread of its own and keeps the
+// results for the opens that follow.
+class SdlMediaBackend::Preparer {
+  public:
+    ~Preparer()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        cancel_.store(true);
+        changed_.notify_all();
+        if (worker_.joinable())
+            worker_.join();
+    }
+
+    void prepare(const QStringList& paths)
+    {
+        std::vector<QString> wanted;
+        for (const QString& path : paths) {
+            if (path.isEmpty() || !mediaKindOfPath(path))
+                continue;
+            const QString absolute = QFileInfo(path).absoluteFilePath();
+            if (std::find(wanted.begin(), wanted.end(), absolute) == wanted.end())
+                wanted.push_back(absolute);
+        }
+        const std::lock_guard lock(mutex_);
+        std::erase_if(entries_, [&](const auto& e) {
+            return std::find(wanted.begin(), wanted.end(), e.first) == wanted.end();
+        });
+        for (const QString& path : wanted) {
+            Entry& e = entries_[path];
+            // A file decoded before is decoded again only if it has changed.
+            if (e.state == State::Ready && e.stamp == stampOf(QFileInfo(path)))
+                continue;
+            if (e.state != State::Pending)
+                e.state = State::Queued;
+        }
+        if (!worker_.joinable() && !entries_.empty())
+            worker_ = std::thread([this] { run(); });
+        changed_.notify_all();
+    }
+
+    // The decoded sound of path if it is prepared and the file has not
+    // changed since; waits for a decode that is under way.
+    std::shared_ptr<const std::vector<Uint8>> take(const QString& path, const FileStamp& stamp)
+    {
+        std::unique_lock lock(mutex_);
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        for (;;) {
+            const auto it = entries_.find(absolute);
+            if (it == entries_.end())
+                return nullptr;
+            if (it->second.state == State::Ready)
+                return it->second.stamp == stamp ? it->second.pcm : nullptr;
+            // One not yet begun is decoded by the caller rather than wait
+            // behind the others; the one under way is waited for, as that
+            // is never longer than decoding it again.
+            if (it->second.state != State::Pending || stopping_)
+                return nullptr;
+            changed_.wait(lock);
+        }
+    }
+
+    bool ready(const QString& path)
+    {
+        const std::lock_guard lock(mutex_);
+        const auto it = entries_.find(QFileInfo(path).absoluteFilePath());
+        return it != entries_.end() && it->second.state == State::Ready;
+    }
+
+  private:
+    enum class State { Queued, Pending, Ready, Failed };
+    struct Entry {
+        State state = State::Queued;
+        FileStamp stamp;
+        std::shared_ptr<const std::vector<Uint8>> pcm;
+    };
+
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            auto next = std::find_if(entries_.begin(), entries_.end(),
+                                     [](const auto& e) { return e.second.state == State::Queued; });
+            if (stopping_)
+                return;
+            if (next == entries_.end()) {
+                changed_.wait(lock);
+                continue;
+            }
+            const QString path = next->first;
+            next->second.state = State::Pending;
+            lock.unlock();
+            auto pcm = std::make_shared<std::vector<Uint8>>();
+            const QFileInfo info(path);
+            const FileStamp stamp = stampOf(info);
+            const std::optional<MediaKind> kind = mediaKindOfPath(path);
+            const bool ok = sdlaudio::ensureOpen() && kind && decodeFile(path, *kind, *pcm, &cancel_) == 0;
+            lock.lock();
+            const auto it = entries_.find(path);
+            if (it == entries_.end() || it->second.state != State::Pending)
+                continue; // dropped or asked for again meanwhile
+            const qint64 others = keptBytes();
+            if (ok && others + qint64(pcm->size()) <= kKeptBytes) {
+                it->second.state = State::Ready;
+                it->second.stamp = stamp;
+                it->second.pcm = std::move(pcm);
+            } else {
+                // Decoded again at each open, as if it had never been prepared.
+                it->second.state = State::Failed;
+                it->second.pcm.reset();
+            }
+            changed_.notify_all();
+        }
+    }
+
+    qint64 keptBytes() const
+    {
+        qint64 n = 0;
+        for (const auto& e : entries_)
+            n += e.second.pcm ? qint64(e.second.pcm->size()) : 0;
+        return n;
+    }
+
+    // Long before-announcement sounds may not all be kept decoded.
+    static constexpr qint64 kKeptBytes = 64LL * 1024 * 1024;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<QString, Entry> entries_;
+    std::atomic<bool> cancel_{false};
+    bool stopping_ = false;
+    std::thread worker_;
+};
+
+SdlMediaBackend::SdlMediaBackend() : preparer_(std::make_unique<Preparer>()) {}
 
 SdlMediaBackend::~SdlMediaBackend()
 {
     devices_.clear();
+    preparer_.reset();
+}
+
+void SdlMediaBackend::prepare(const QStringList& paths)
+{
+    preparer_->prepare(paths);
+}
+
+bool SdlMediaBackend::prepared(const QString& path) const
+{
+    return preparer_->ready(path);
 }
 
 int SdlMediaBackend::channelOf(const QString& alias)
@@ -560,9 +890,19 @@ int SdlMediaBackend::open(const QString& alias, const QString& path, MediaKind k
     const int channel = channelOf(alias);
     if (channel < 0)
         return kDeviceUnavailable;
-    std::vector<Uint8> pcm;
-    if (const int rc = decodeFile(path, kind, pcm); rc != 0)
-        return rc;
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return kFileNotFound;
+    std::shared_ptr<const std::vector<Uint8>> pcm;
+    // A prepared sound is only taken for the kind it was decoded as.
+    if (mediaKindOfPath(path) == kind)
+        pcm = preparer_->take(path, stampOf(info));
+    if (!pcm) {
+        auto decoded = std::make_shared<std::vector<Uint8>>();
+        if (const int rc = decodeFile(path, kind, *decoded); rc != 0)
+            return rc;
+        pcm = std::move(decoded);
+    }
     auto device = makeDevice(std::move(pcm), channel);
     if (!device)
         return kOutOfMemory;
@@ -573,9 +913,7 @@ int SdlMediaBackend::open(const QString& alias, const QString& path, MediaKind k
 void SdlMediaBackend::play(const QString& alias, bool wait)
 {
     const auto device = devices_.value(alias);
-    if (!device)
-        return;
-    if (Mix_PlayChannel(device->channel, device->chunk, 0) < 0)
+    if (!device || !startDevice(*device))
         return;
     // The margin covers a device that runs behind; a stalled device must
     // not hold the program for ever.
@@ -585,14 +923,19 @@ void SdlMediaBackend::play(const QString& alias, bool wait)
 
 void SdlMediaBackend::stop(const QString& alias)
 {
-    const auto device = devices_.value(alias);
-    if (device && playingDevice(*device))
-        Mix_HaltChannel(device->channel);
+    if (const auto device = devices_.value(alias))
+        haltDevice(*device);
 }
 
 void SdlMediaBackend::close(const QString& alias)
 {
     devices_.remove(alias);
+}
+
+bool SdlMediaBackend::playing(const QString& alias) const
+{
+    const auto device = devices_.value(alias);
+    return device && playingDevice(*device);
 }
 
 SdlSpeechChannel::SdlSpeechChannel() : channel_(sdlaudio::reserveChannel()) {}
@@ -608,11 +951,11 @@ bool SdlSpeechChannel::playWav(const QByteArray& wavBytes)
     device_.reset();
     if (channel_ < 0 || wavBytes.isEmpty() || wavBytes.size() > sdlaudio::kMaxFileBytes)
         return false;
-    std::vector<Uint8> pcm;
-    if (!decodeWave(wavBytes, pcm) || pcm.empty())
+    auto pcm = std::make_shared<std::vector<Uint8>>();
+    if (!decodeWave(wavBytes, *pcm) || pcm->empty())
         return false;
     device_ = makeDevice(std::move(pcm), channel_);
-    return device_ && Mix_PlayChannel(channel_, device_->chunk, 0) >= 0;
+    return device_ && startDevice(*device_);
 }
 
 bool SdlSpeechChannel::playWavFile(const QString& path)
@@ -625,8 +968,8 @@ bool SdlSpeechChannel::playWavFile(const QString& path)
 
 void SdlSpeechChannel::stop()
 {
-    if (device_ && playingDevice(*device_))
-        Mix_HaltChannel(channel_);
+    if (device_)
+        haltDevice(*device_);
 }
 
 bool SdlSpeechChannel::isPlaying() const

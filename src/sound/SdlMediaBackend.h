@@ -1,14 +1,18 @@
 #pragma once
-// The media layer on SDL2_mixer. Each alias is one decoded sound on a mixer
-// channel of its own ("...S1".."...S4" on channels 0..3), so sounds on
-// different aliases overlap. Files are decoded whole into the device format
-// when opened: WAV by SDL, MP3 by mpg123, MIDI rendered by FluidSynth with a
-// General MIDI soundfont. The audio device opens on first use; where there is
-// no audio device the program carries on silently on SDL's dummy driver.
+// The media layer on SDL2 with a small mixer of our own. Each alias is one
+// decoded sound on a mixer channel of its own ("...S1".."...S4" on channels
+// 0..3), so sounds on different aliases overlap. Files are decoded whole into
+// the device format when opened (or ahead of time, see prepare()): WAV by
+// SDL, MP3 by mpg123, MIDI rendered by FluidSynth with a General MIDI
+// soundfont. The audio device opens on first use and stays open; while
+// nothing plays its thread sleeps. Where there is no audio device the program
+// carries on silently on SDL's dummy driver.
 #include "sound/MediaBackend.h"
 
 #include <QByteArray>
 #include <QHash>
+#include <QStringList>
+#include <QtGlobal>
 #include <memory>
 
 namespace velodna {
@@ -23,6 +27,13 @@ int reserveChannel();
 // The device's output format after ensureOpen().
 int outputRate();
 int outputChannels();
+// True once nothing has played for a few periods (about 0.1 s) and the
+// audio thread sleeps; false again from the next play on.
+bool idle();
+// Called on the audio thread with every buffer mixed for the device (S16
+// samples in the device's channel order); null to stop.
+using MixObserver = void (*)(void* data, const unsigned char* stream, int len);
+void setMixObserver(MixObserver observer, void* data);
 // The longest sound a file may decode to; longer ones are refused rather
 // than held in memory.
 inline constexpr int kMaxSoundSeconds = 300;
@@ -42,6 +53,17 @@ class SdlMediaBackend final : public MediaBackend {
     void play(const QString& alias, bool wait) override;
     void stop(const QString& alias) override;
     void close(const QString& alias) override;
+    // Whether the alias's sound is playing now.
+    bool playing(const QString& alias) const;
+
+    // Decodes these sound files in the background (those of a kind we play;
+    // others are ignored), so that an open of one of them takes the decoded
+    // sound at once. Each call replaces the set. An open of a file changed
+    // since, or not yet decoded, decodes it as always; one being decoded
+    // waits for that decode.
+    void prepare(const QStringList& paths);
+    // Whether the decoded sound of path is ready.
+    bool prepared(const QString& path) const;
 
     // The mixer channel an alias plays on (allocating one for an alias that
     // is not a channel "S1".."S4").
@@ -50,8 +72,10 @@ class SdlMediaBackend final : public MediaBackend {
     struct Device;
 
   private:
+    class Preparer;
     QHash<QString, int> channels_;
     QHash<QString, std::shared_ptr<Device>> devices_;
+    std::unique_ptr<Preparer> preparer_;
 };
 
 // One reserved mixer channel that plays WAV data, one sound at a time: the

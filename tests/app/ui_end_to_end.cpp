@@ -6,6 +6,7 @@
 #include "options/ui/mdlIniIo.h"
 #include "panel/ui/Form1.h"
 #include "panel/ui/Z_Degit.h"
+#include "sound/SdlMediaBackend.h"
 #include "stopname/ui/ChimeiCtl_B.h"
 
 #include <QDir>
@@ -153,4 +154,22 @@ TEST_F(EndToEnd, RefusedFilesShowTheirMessageAndKeepThePanel)
     }
     EXPECT_EQ(c->state().RouteText, QStringLiteral("12"));
     EXPECT_EQ(c->state().SectionNo, 3);
+}
+
+TEST_F(EndToEnd, TheOptionsSoundsAreDecodedAheadOnceThePanelIsShownAndOnApply)
+{
+    const QString sounds = QStringLiteral(VELODNA_SOURCE_DIR "/data/demo/sounds/");
+    const QString keySound = sounds + QStringLiteral("doorchime.mid");
+    const QString other = sounds + QStringLiteral("fanfare.mp3");
+    OptionSet o = app->options()->options();
+    o.txtSelectSound[1] = keySound;
+    app->options()->setOptions(o);
+    app->SetProp();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->media()->prepared(keySound); }, 10000));
+
+    o.txtSelectSound[1] = other;
+    app->options()->setOptions(o);
+    app->SetProp();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->media()->prepared(other); }, 10000));
+    EXPECT_FALSE(app->media()->prepared(keySound));
 }

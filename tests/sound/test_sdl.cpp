@@ -1,4 +1,4 @@
-// Real sound through SDL2_mixer: the disk driver writes the mixed output of
+// Real sound through SDL2: the disk driver writes the mixed output of
 // the audio device to a file, which these tests read back and measure.
 #include "sound/SdlMediaBackend.h"
 #include "sound/SoundChannels.h"
@@ -10,11 +10,12 @@
 #include <QTemporaryDir>
 #include "DiskCapture.h"
 #include <QThread>
-#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 using namespace velodna;
 
@@ -82,7 +83,7 @@ void waitMs(int ms)
 constexpr int kSettleMs = 150;
 
 class SdlTest : public ::testing::Test {
-  protected:
+  public:
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(kDiskDriver && captureDir().isValid());
@@ -115,6 +116,7 @@ class SdlTest : public ::testing::Test {
                                     QStringList{"-n", "-r", "22050", "-c", "1", "-b", "16", out} + args),
                   0);
     }
+  public:
     static void writeFile(const QString& path, const QByteArray& bytes)
     {
         QFile f(path);
@@ -276,7 +278,7 @@ TEST_F(SdlTest, SynchronousPlayLastsAsLongAsTheSound)
     t.restart();
     channels.PlayOnChannel(long1k, QStringLiteral("S2"), 0, 0);
     EXPECT_LT(t.elapsed(), 200);
-    EXPECT_TRUE(Mix_Playing(media.channelOf(SoundChannels::aliasOf(QStringLiteral("S2")))));
+    EXPECT_TRUE(media.playing(SoundChannels::aliasOf(QStringLiteral("S2"))));
 }
 
 TEST_F(SdlTest, CloseAllSilencesEveryChannel)
@@ -313,6 +315,154 @@ TEST_F(SdlTest, SpeechChannelPlaysApartFromTheAliases)
     EXPECT_GT(strength(out, 440), 0.05f);
     EXPECT_GT(strength(out, 1000), 0.05f);
     EXPECT_FALSE(speech.playWav("not a wave"));
+}
+
+TEST_F(SdlTest, PreparedSoundsPlayAndChangedFilesAreDecodedAgain)
+{
+    const QDir d(fixtures.path());
+    const QString key = d.filePath(QStringLiteral("key.wav"));
+    const QString song = d.filePath(QStringLiteral("song.MID"));
+    const QString broken = d.filePath(QStringLiteral("broken.mp3"));
+    QFile::remove(key);
+    QFile::remove(song);
+    ASSERT_TRUE(QFile::copy(tone1k, key) && QFile::copy(midi, song));
+    writeFile(broken, "not an mp3 at all");
+    media.prepare({key, song, broken, QString(), d.filePath(QStringLiteral("missing.wav"))});
+    for (int i = 0; i < 500 && !(media.prepared(key) && media.prepared(song)); ++i)
+        waitMs(10);
+    ASSERT_TRUE(media.prepared(key) && media.prepared(song));
+    EXPECT_FALSE(media.prepared(broken));
+
+    const struct {
+        const QString* path;
+        double hz; // 0: any sound; -1: silence
+    } plays[] = {{&key, 1000}, {&song, 0}, {&broken, -1}};
+    for (const auto& p : plays) {
+        channels.CloseAllChannels();
+        waitMs(kSettleMs);
+        Capture capture;
+        channels.PlayOnChannel(*p.path, QStringLiteral("S1"), 0, 0);
+        waitMs(300 + kSettleMs);
+        const std::vector<float> out = capture.since();
+        if (p.hz < 0) {
+            EXPECT_LT(peak(out), 0.001f) << p.path->toStdString();
+        } else {
+            EXPECT_GT(peak(out), 0.05f) << p.path->toStdString();
+            if (p.hz > 0) {
+                EXPECT_GT(strength(out, p.hz), 10 * strength(out, 440)) << p.path->toStdString();
+            }
+        }
+    }
+
+    // The same name with another sound in it: the new sound is heard.
+    channels.CloseAllChannels();
+    waitMs(kSettleMs);
+    QFile::remove(key);
+    ASSERT_TRUE(QFile::copy(tone440, key));
+    Capture capture;
+    channels.PlayOnChannel(key, QStringLiteral("S1"), 0, 0);
+    waitMs(300 + kSettleMs);
+    const std::vector<float> out = capture.since();
+    EXPECT_GT(strength(out, 440), 10 * strength(out, 1000));
+}
+
+TEST_F(SdlTest, DeviceSleepsWhileNothingPlaysAndWakesForTheNextSound)
+{
+    channels.PlayOnChannel(tone1k, QStringLiteral("S2"), -1, 0);
+    waitMs(kSettleMs + 100);
+    EXPECT_TRUE(sdlaudio::idle());
+    Capture capture;
+    channels.PlayOnChannel(tone440, QStringLiteral("S1"), 0, 0);
+    EXPECT_FALSE(sdlaudio::idle());
+    waitMs(100);
+    EXPECT_FALSE(sdlaudio::idle());
+    waitMs(300 + kSettleMs);
+    EXPECT_GT(strength(capture.since(), 440), 0.1f);
+    EXPECT_TRUE(sdlaudio::idle());
+}
+
+// Plays, stops and speech from several threads at once, while the audio
+// thread keeps going to sleep and waking: nothing may deadlock, and the
+// device goes back to sleep when it is all over.
+TEST_F(SdlTest, PlaysFromSeveralThreadsNeverDeadlock)
+{
+    // Short sounds, and every other 250 ms nobody plays, so the device keeps
+    // falling asleep and being woken.
+    const QString click = QStringLiteral(VELODNA_SOURCE_DIR "/data/demo/sounds/click.wav");
+    QFile f(click);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray wav = f.readAll();
+    QElapsedTimer t;
+    t.start();
+    const auto quiet = [&t] { return t.elapsed() / 250 % 2 == 1; };
+    const auto over = [&t] { return t.elapsed() > 2000; };
+    std::vector<std::thread> speakers;
+    for (int n = 0; n < 3; ++n) {
+        speakers.emplace_back([&, n] {
+            SdlSpeechChannel speech;
+            for (int i = 0; !over(); ++i) {
+                if (quiet()) {
+                    waitMs(5);
+                    continue;
+                }
+                speech.playWav(wav);
+                waitMs((i * 7 + n * 3) % 20);
+                if (i % 3 == 0)
+                    speech.stop();
+                (void)speech.isPlaying();
+            }
+        });
+    }
+    std::thread observer([&] {
+        while (!over()) {
+            sdlaudio::setMixObserver([](void*, const unsigned char*, int) {}, nullptr);
+            waitMs(3);
+            sdlaudio::setMixObserver(nullptr, nullptr);
+        }
+    });
+    int sleeps = 0;
+    for (int i = 0; !over(); ++i) {
+        if (quiet()) {
+            sleeps += sdlaudio::idle() ? 1 : 0;
+            waitMs(5);
+            continue;
+        }
+        const QString channel = QStringLiteral("S%1").arg(i % 4 + 1);
+        channels.PlayOnChannel(click, channel, 0, 0);
+        if (i % 4 == 0)
+            media.stop(SoundChannels::aliasOf(channel));
+        if (i % 7 == 0)
+            channels.CloseAllChannels();
+        if (i % 11 == 0)
+            media.prepare({tone1k, i % 2 ? midi : mp3});
+        waitMs(i % 9);
+    }
+    for (std::thread& s : speakers)
+        s.join();
+    observer.join();
+    channels.CloseAllChannels();
+    EXPECT_GT(sleeps, 0);
+    waitMs(kSettleMs + 100);
+    EXPECT_TRUE(sdlaudio::idle());
+}
+
+TEST(SdlPrepare, ClosingWhileALongRenderRunsReturnsAtOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("endless.mid"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(SdlTest::midiFile(60, 480 * 60, 8000000));
+    }
+    QElapsedTimer t;
+    {
+        SdlMediaBackend media;
+        media.prepare({path});
+        waitMs(200);
+        t.start();
+    }
+    EXPECT_LT(t.elapsed(), 1000);
 }
 
 } // namespace

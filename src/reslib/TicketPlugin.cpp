@@ -3,6 +3,8 @@
 // whole file, and nothing is allocated beyond the documented limits.
 #include "reslib/TicketPlugin.h"
 
+#include "common/Blanks.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -41,11 +43,6 @@ struct Token {
     bool named = false;
     bool quoted = false;
 };
-
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
 
 // Reads the quoted text starting at line[i] == '"'; leaves i after the
 // closing quote.

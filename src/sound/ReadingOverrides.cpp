@@ -1,5 +1,6 @@
 #include "sound/ReadingOverrides.h"
 
+#include "common/Blanks.h"
 #include "common/Paths.h"
 
 #include <QDir>
@@ -10,22 +11,6 @@
 namespace velodna {
 
 namespace {
-
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
-QStringView trimBlanks(QStringView s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && isBlank(s[b]))
-        ++b;
-    while (e > b && isBlank(s[e - 1]))
-        --e;
-    return s.mid(b, e - b);
-}
 
 // One line, already decoded and without its line end. Returns the reason
 // when it cannot be read; sets written/reading otherwise (both empty for a

@@ -1,5 +1,6 @@
 #include "sound/TapeFile.h"
 
+#include "common/Blanks.h"
 #include "reslib/Cp932.h"
 
 #include <QDir>
@@ -9,22 +10,6 @@
 namespace velodna {
 
 namespace {
-
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
-QStringView trimBlanks(QStringView s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && isBlank(s[b]))
-        ++b;
-    while (e > b && isBlank(s[e - 1]))
-        --e;
-    return s.mid(b, e - b);
-}
 
 std::optional<qint16> parseFlag(QStringView field)
 {

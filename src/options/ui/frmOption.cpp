@@ -152,7 +152,7 @@ template <typename Layout> Layout* tight(Layout* l, int margin = 6, int spacing 
 
 } // namespace
 
-frmOption::frmOption(QWidget* parent)
+frmOption::frmOption(QWidget* parent, Controls when)
     // A tool window with a title bar and no buttons: no close box, and kept
     // out of the task bar (a utility window, transient for the program).
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -178,7 +178,28 @@ frmOption::frmOption(QWidget* parent)
     // The fixed date's field starts at today; its caption is bound to it on
     // the ticket page.
     options_.Label10 = clock().currentDateTime().date().toString(QStringLiteral("yyyy/MM/dd"));
+    if (when == Controls::Now)
+        buildControls();
+}
 
+void frmOption::ensureControls()
+{
+    if (!controlsBuilt_)
+        buildControls();
+}
+
+void frmOption::setVisible(bool visible)
+{
+    if (visible)
+        ensureControls();
+    QDialog::setVisible(visible);
+}
+
+// Every control is bound to its field as it is made, so the pages show the
+// values held at that moment, however long after the dialog was created.
+void frmOption::buildControls()
+{
+    controlsBuilt_ = true;
     static const char16_t* const pageButtons[6] = {
         u"運賃データと　放送用データ",
         u"パネルと整理券番号表示",
@@ -433,12 +454,7 @@ QWidget* frmOption::createStopNamePage()
         g->addWidget(Command9[k], k, 1, Qt::AlignLeft);
     }
     const QString fontLabel = QStringLiteral("フォントオプション：");
-    Combo3 = makeCombo(fontLabel,
-                       {QStringLiteral("ゴシック体"), QStringLiteral("明朝体"),
-                        QStringLiteral("漢字はゴシック、それ以外は明朝"),
-                        QStringLiteral("漢字は明朝、それ以外はゴシック"),
-                        QStringLiteral("英数字はゴシック、それ以外は明朝")},
-                       options_.Combo3, binder_);
+    Combo3 = makeCombo(fontLabel, stopNameFontEntries(), options_.Combo3, binder_);
     g->addWidget(makeLabel(fontLabel, Combo3), 2, 0, Qt::AlignRight);
     g->addWidget(Combo3, 2, 1, Qt::AlignLeft);
     Check4 = makeCheck(QStringLiteral("太字（表示の不具合はサポート対象外）"), options_.Check4, binder_);
@@ -780,6 +796,8 @@ qint32 frmOption::SetPlgin(const QString& strFileName)
     PlgInfoRecord info{};
     if (QV4_GetPlgInfo(strFileName, info) == 0)
         return 0;
+    // The plug-in's properties and remarks are shown on the ticket page.
+    ensureControls();
     QV4_SetPlgComment(strFileName, txtPlginComment);
     List1->clear();
     List1->addItems(plgInfoLines(info));
@@ -862,6 +880,15 @@ void frmOption::showPreviewColours()
 
 void frmOption::setOptions(const OptionSet& o)
 {
+    if (!controlsBuilt_) {
+        // No controls yet: the values are kept as the controls would keep
+        // them once they are built.
+        const OptionSet before = options_;
+        options_ = o;
+        normalizeOptionGroups(options_);
+        normalizeAsControlsShow(options_, before);
+        return;
+    }
     options_ = o;
     normalizeOptionGroups(options_);
     binder_.push();

@@ -10,9 +10,8 @@
 #include "panel/ui/Form1.h"
 #include "panel/ui/Z_Degit.h"
 #include "sound/AnnouncementTape.h"
+#include "sound/AudioModule.h"
 #include "sound/OpenJTalkEngine.h"
-#include "sound/SdlMediaBackend.h"
-#include "sound/SdlSpeechOutput.h"
 #include "sound/SoundChannels.h"
 #include "sound/ui/VoiceAdjustDialog.h"
 #include "stopname/ui/ChimeiCtl_B.h"
@@ -24,16 +23,19 @@
 namespace velodna {
 
 Application::Application()
-    : media_(std::make_unique<SdlMediaBackend>()), channels_(std::make_unique<SoundChannels>(*media_)),
+    : media_(makeDeviceMediaBackend()), channels_(std::make_unique<SoundChannels>(*media_)),
       panel_(std::make_unique<Form1>())
 {
     // The voice engine decides at the console's load whether the tape can
     // speak; the synthesiser that waits for the first announcement starts
-    // once the panel is on the screen. Watched from here, before anything
-    // else watches the panel.
+    // once the panel is on the screen, and so is the sound device layer
+    // loaded (the audio device itself opens on the first sound), so the
+    // first key sound does not wait for it. Watched from here, before
+    // anything else watches the panel.
     runAfterFirstFrame(panel_.get(), [this] {
         if (engine_)
             engine_->warmUp();
+        loadAudioModule();
     });
 }
 
@@ -61,7 +63,7 @@ frmCtl& Application::ensureConsole()
         console_ = std::make_unique<frmCtl>(panel_.get(), &options, channels_.get());
         OpenJTalkEngine::Config voice;
         voice.warmAtCreate = false;
-        auto engine = std::make_unique<OpenJTalkEngine>(voice, std::make_unique<SdlSpeechOutput>());
+        auto engine = std::make_unique<OpenJTalkEngine>(voice, makeDeviceSpeechOutput());
         OpenJTalkEngine* enginePtr = engine.get();
         engine_ = enginePtr;
         tape_ = std::make_unique<AnnouncementTape>(

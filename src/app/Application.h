@@ -12,7 +12,7 @@ class OpenJTalkEngine;
 class Form1;
 class frmCtl;
 class frmOption;
-class SdlMediaBackend;
+class MediaBackend;
 class SoundChannels;
 class VoiceAdjustDialog;
 
@@ -39,7 +39,7 @@ private:
     frmOption& ensureOptions();
     frmCtl& ensureConsole();
 
-    std::unique_ptr<SdlMediaBackend> media_;
+    std::unique_ptr<MediaBackend> media_;
     std::unique_ptr<SoundChannels> channels_;
     std::unique_ptr<Form1> panel_;
     std::unique_ptr<frmOption> options_;

@@ -8,10 +8,16 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QThreadPool>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Everything runs on the window thread. The raster engine would spread
+    // a fill of more than a few dozen lines over one pool thread per core;
+    // the program's fills are a few widgets' worth, where starting and
+    // waking those threads costs more than it saves.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     velodna::installTranslations(app);
     QApplication::setApplicationName(QString::fromLatin1(velodna::kAppTitle));
     // The console's close box is the only way out of the program.

@@ -188,18 +188,16 @@ void frmCtl::CreateWidgets()
               QStringLiteral("color:#ffe040;font-size:10px;"));
     makeLabel(Frame1[0], QStringLiteral("区間"), QRect(88, listTop + 16, 40, 14),
               QStringLiteral("color:#ffe040;font-size:10px;"));
-    // One sheet for the eight digit lists, on their panel before they are
-    // made: each list takes its style as it is made, rather than being
-    // styled, filled and then restyled and laid out again one by one.
-    Frame1[0]->setStyleSheet(QStringLiteral(
+    const QString listStyle = QStringLiteral(
         "QListWidget{background:white;color:black;font-size:10px;border:1px solid #808080;}"
-        "QListWidget::item{padding:0px;height:11px;}QListWidget::item:selected{background:#2050c0;color:white;}"));
+        "QListWidget::item{padding:0px;height:11px;}QListWidget::item:selected{background:#2050c0;color:white;}");
     auto fillDigits = [&](QListWidget* w, int x, const QString& name) {
         for (int d = 0; d <= 9; ++d)
             w->addItem(QString::number(d));
         w->setGeometry(x, listTop + 32, 14, 114);
         w->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         w->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        w->setStyleSheet(listStyle);
         w->setCurrentRow(-1);
         w->clearSelection();
         w->setAccessibleName(name);

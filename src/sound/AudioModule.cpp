@@ -24,21 +24,22 @@ AudioModule& module()
     return m;
 }
 
-// Beside the executable, in the library folder of an installation, then
-// where this build put it.
-QStringList candidates()
+} // namespace
+
+QStringList& audioModuleFolders()
 {
-    const QString name = QString::fromLatin1(kAudioModuleFileName);
-    QStringList paths;
-    if (QCoreApplication::instance()) {
-        const QString dir = QCoreApplication::applicationDirPath();
-        paths << dir + QLatin1Char('/') + name << dir + QStringLiteral("/../lib/velodna/") + name;
-    }
-#ifdef VELODNA_AUDIO_MODULE_BUILD_PATH
-    paths << QString::fromUtf8(VELODNA_AUDIO_MODULE_BUILD_PATH);
-#endif
-    return paths;
+    static QStringList folders = [] {
+        QStringList f;
+        if (QCoreApplication::instance()) {
+            const QString dir = QCoreApplication::applicationDirPath();
+            f << dir << dir + QStringLiteral("/../lib/velodna");
+        }
+        return f;
+    }();
+    return folders;
 }
+
+namespace {
 
 const AudioModule& loaded()
 {
@@ -46,7 +47,8 @@ const AudioModule& loaded()
     if (m.tried)
         return m;
     m.tried = true;
-    for (const QString& path : candidates()) {
+    for (const QString& folder : audioModuleFolders()) {
+        const QString path = folder + QLatin1Char('/') + QString::fromLatin1(kAudioModuleFileName);
         if (!QFileInfo(path).isFile())
             continue;
         // Never unloaded: the objects it made live until the program ends.

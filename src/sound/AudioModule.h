@@ -7,6 +7,7 @@
 #include "sound/SpeechOutput.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace velodna {
@@ -27,6 +28,11 @@ using AudioInterfaceFn = int (*)();
 // kDeviceUnavailable, and speech plays nothing.
 std::unique_ptr<MediaBackend> makeDeviceMediaBackend();
 std::unique_ptr<SpeechOutput> makeDeviceSpeechOutput();
+
+// The folders the module is looked for in, first match first: the
+// executable's own, then the library folder of an installation beside it
+// ("../lib/velodna"). Tests add the folder their build put it in.
+QStringList& audioModuleFolders();
 
 // Loads the module now, without opening the audio device; true once it is
 // loaded. Tried once per run.

@@ -67,6 +67,7 @@ TEST(AudioModule, LoadsOnTheFirstSoundAndPlaysIt)
         f.write(toneWav());
     }
 
+    audioModuleFolders().prepend(QStringLiteral(VELODNA_AUDIO_MODULE_DIR));
     auto media = makeDeviceMediaBackend();
     auto speech = makeDeviceSpeechOutput();
     // Closing and stopping what was never opened needs no device layer.

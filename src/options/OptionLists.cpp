@@ -15,8 +15,10 @@ QStringList countingEntries(int last)
 
 QStringList stopNameFontEntries()
 {
-    return {QStringLiteral("ゴシック体"), QStringLiteral("明朝体"), QStringLiteral("漢字はゴシック、それ以外は明朝"),
-            QStringLiteral("漢字は明朝、それ以外はゴシック"), QStringLiteral("英数字はゴシック、それ以外は明朝")};
+    return {QStringLiteral("ゴシック体"), QStringLiteral("明朝体"),
+            QStringLiteral("漢字はゴシック、それ以外は明朝"),
+            QStringLiteral("漢字は明朝、それ以外はゴシック"),
+            QStringLiteral("英数字はゴシック、それ以外は明朝")};
 }
 
 QStringList ticketNumberStyleEntries()

@@ -257,6 +257,12 @@ void frmOption::buildControls()
     grid->addWidget(Command4, 1, 1, Qt::AlignRight);
     grid->setColumnStretch(1, 1);
 
+    if (!pendingPluginLines_.isEmpty() || !pendingPluginRemarks_.isEmpty()) {
+        List1->addItems(pendingPluginLines_);
+        txtPlginComment->setPlainText(pendingPluginRemarks_);
+        pendingPluginLines_.clear();
+        pendingPluginRemarks_.clear();
+    }
     connectRules();
     connectHandlers();
     showPreviewColours();
@@ -796,11 +802,18 @@ qint32 frmOption::SetPlgin(const QString& strFileName)
     PlgInfoRecord info{};
     if (QV4_GetPlgInfo(strFileName, info) == 0)
         return 0;
-    // The plug-in's properties and remarks are shown on the ticket page.
-    ensureControls();
-    QV4_SetPlgComment(strFileName, txtPlginComment);
-    List1->clear();
-    List1->addItems(plgInfoLines(info));
+    // The plug-in's properties and remarks go on the ticket page; until the
+    // page is made they wait, read now, for it.
+    if (controlsBuilt_) {
+        QV4_SetPlgComment(strFileName, txtPlginComment);
+        List1->clear();
+        List1->addItems(plgInfoLines(info));
+    } else {
+        const TicketPluginRead read = readTicketPluginFile(strFileName);
+        if (const auto* plugin = std::get_if<TicketPlugin>(&read))
+            pendingPluginRemarks_ = plugin->remarks;
+        pendingPluginLines_ = plgInfoLines(info);
+    }
     if (resizePreview)
         resizePreview(QSize(info[1], info[2]));
     if (info[13] > 0) {

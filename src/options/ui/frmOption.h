@@ -7,6 +7,7 @@
 #include "options/ui/OptionBinder.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <array>
 #include <functional>
 
@@ -165,6 +166,9 @@ class frmOption : public QDialog {
     OptionSet options_;
     OptionBinder binder_;
     bool controlsBuilt_ = false;
+    // What SetPlgin found for the ticket page before the page was made.
+    QStringList pendingPluginLines_;
+    QString pendingPluginRemarks_;
 
     // The custom colours every colour dialog of this window receives and may
     // change; the settings file keeps them between runs.

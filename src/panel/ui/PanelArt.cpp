@@ -1,6 +1,8 @@
 #include "panel/ui/PanelArt.h"
 
 #include <QFont>
+#include <QHash>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -178,19 +180,35 @@ QImage builtInPanelPicture()
     // The cell grid: a well holding one frame per cell, a ticket-number band
     // over a digit window.
     well(p, QRectF(gridLeft + 0.5, gridTop + 0.5, gridRight - gridLeft, gridBottom - gridTop), 3);
+    // The frames differ only by their row's height and by where the cell
+    // sits under the label, so each kind is drawn once, on a clear tile
+    // the size of the frame, and laid over the well where it goes.
     const int cellW = twipsToPx(kCellWidth), cellH = twipsToPx(kCellHeight);
+    QHash<quint64, QImage> tiles;
     for (int i = 1; i <= kFareCellCount; ++i) {
         const QPoint cell = cellPos(i), label = labelPos(i);
-        const int left = std::min(cell.x(), label.x()) - 3;
-        const QRectF frame(left + 0.5, label.y() - 0.5, cellW + 5, cell.y() + cellH + 1 - label.y());
-        p.setPen(Qt::NoPen);
-        p.setBrush(kBand);
-        p.drawRoundedRect(frame, 2, 2);
-        p.setBrush(QColor(0x03, 0x03, 0x03));
-        p.drawRect(QRectF(cell.x() - 1, cell.y() - 1, cellW + 2, cellH + 2));
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(kFrame, 1));
-        p.drawRoundedRect(frame, 2, 2);
+        const QPoint origin(std::min(cell.x(), label.x()) - 3, label.y() - 1);
+        const QPoint cellAt = cell - origin;
+        const int frameH = cell.y() + cellH + 1 - label.y();
+        const quint64 key = (quint64(quint32(frameH)) << 32) | (quint64(quint16(cellAt.x())) << 16) |
+                            quint16(cellAt.y());
+        QImage& tile = tiles[key];
+        if (tile.isNull()) {
+            tile = QImage(cellW + 7, frameH + 2, QImage::Format_ARGB32_Premultiplied);
+            tile.fill(Qt::transparent);
+            QPainter t(&tile);
+            t.setRenderHint(QPainter::Antialiasing, true);
+            const QRectF frame(0.5, 0.5, cellW + 5, frameH);
+            t.setPen(Qt::NoPen);
+            t.setBrush(kBand);
+            t.drawRoundedRect(frame, 2, 2);
+            t.setBrush(QColor(0x03, 0x03, 0x03));
+            t.drawRect(QRectF(cellAt.x() - 1, cellAt.y() - 1, cellW + 2, cellH + 2));
+            t.setBrush(Qt::NoBrush);
+            t.setPen(QPen(kFrame, 1));
+            t.drawRoundedRect(frame, 2, 2);
+        }
+        p.drawImage(origin, tile);
     }
 
     // Engraved instruction above the grid and the children's fare note along

@@ -44,6 +44,8 @@ fi
 mkdir -p "$tmp/app" "$tmp/config" "$tmp/run"
 chmod 700 "$tmp/run"
 cp "$program" "$tmp/app/VelodnaDar4"
+# The sound module beside it, as installed; it is loaded after the first frame.
+if [ -f "$build/VelodnaAudio.so" ]; then cp "$build/VelodnaAudio.so" "$tmp/app/"; fi
 export XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/run" SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb
 unset VELODNA_EXIT_AFTER_FIRST_FRAME
 

@@ -17,6 +17,9 @@ file(RELATIVE_PATH velodna_data_relative ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_IN
 target_compile_definitions(vd_common PRIVATE VELODNA_INSTALL_DATA_RELATIVE="${velodna_data_relative}")
 
 install(TARGETS VelodnaDar4 hy3tool in4tool plgtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The sound module is private to the program, which looks for it in
+# ../lib/velodna from its own folder (sound/AudioModule.h).
+install(TARGETS VelodnaAudio LIBRARY DESTINATION lib/velodna)
 
 # The demo as the program reads it: the fare and announcement files, panel
 # pictures, ticket plug-ins, sounds, and the CSV sources of the fare files.

@@ -1,8 +1,11 @@
 # One static library per subsystem keeps a half-finished subsystem from
 # breaking the build of the others.
 function(velodna_logic sub)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${sub}/*.cpp ${PROJECT_SOURCE_DIR}/src/${sub}/*.h)
+  foreach(x ${ARG_EXCLUDE})
+    list(REMOVE_ITEM srcs ${PROJECT_SOURCE_DIR}/src/${sub}/${x})
+  endforeach()
   add_library(vd_${sub} STATIC ${srcs} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   target_include_directories(vd_${sub} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(vd_${sub} PUBLIC Qt6::Core Qt6::Gui ${ARG_LIBS})

@@ -15,9 +15,8 @@
 #include "panel/ui/PanelImage.h"
 #include "panel/ui/Z_Degit.h"
 #include "sound/AnnouncementTape.h"
+#include "sound/AudioModule.h"
 #include "sound/OpenJTalkEngine.h"
-#include "sound/SdlMediaBackend.h"
-#include "sound/SdlSpeechOutput.h"
 #include "sound/SoundChannels.h"
 #include "sound/ui/VoiceAdjustDialog.h"
 #include "stopname/ui/ChimeiCtl_B.h"
@@ -34,17 +33,20 @@
 namespace velodna {
 
 Application::Application()
-    : media_(std::make_unique<SdlMediaBackend>()), channels_(std::make_unique<SoundChannels>(*media_)),
+    : media_(makeDeviceMediaBackend()), channels_(std::make_unique<SoundChannels>(*media_)),
       panel_(std::make_unique<Form1>()), fullScreen_(std::make_unique<PanelFullScreen>(panel_.get()))
 {
     panelMenu_ = new PanelMenu(panel_.get(), fullScreen_.get());
     // The voice engine decides at the console's load whether the tape can
     // speak; the synthesiser that waits for the first announcement starts
-    // once the panel is on the screen. Watched from here, before anything
-    // else watches the panel.
+    // once the panel is on the screen, and so is the sound device layer
+    // loaded (the audio device itself opens on the first sound), so the
+    // first key sound does not wait for it. Watched from here, before
+    // anything else watches the panel.
     runAfterFirstFrame(panel_.get(), [this] {
         if (engine_)
             engine_->warmUp();
+        loadAudioModule();
         firstFrameShown_ = true;
         prepareSounds();
     });
@@ -60,8 +62,10 @@ Application::~Application()
 
 frmOption& Application::ensureOptions()
 {
+    // The dialog's pages are made when it is first shown: the start-up only
+    // needs its values, and the panel appears sooner without them.
     if (!options_)
-        options_ = std::make_unique<frmOption>();
+        options_ = std::make_unique<frmOption>(nullptr, frmOption::Controls::OnFirstShow);
     return *options_;
 }
 
@@ -72,7 +76,7 @@ frmCtl& Application::ensureConsole()
         console_ = std::make_unique<frmCtl>(panel_.get(), &options, channels_.get());
         OpenJTalkEngine::Config voice;
         voice.warmAtCreate = false;
-        auto engine = std::make_unique<OpenJTalkEngine>(voice, std::make_unique<SdlSpeechOutput>());
+        auto engine = std::make_unique<OpenJTalkEngine>(voice, makeDeviceSpeechOutput());
         OpenJTalkEngine* enginePtr = engine.get();
         engine_ = enginePtr;
         tape_ = std::make_unique<AnnouncementTape>(

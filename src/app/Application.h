@@ -14,7 +14,7 @@ class PanelFullScreen;
 class PanelMenu;
 class frmCtl;
 class frmOption;
-class SdlMediaBackend;
+class MediaBackend;
 class SoundChannels;
 class VoiceAdjustDialog;
 
@@ -37,7 +37,7 @@ public:
     AnnouncementTape* tape() const { return tape_.get(); }
     PanelFullScreen* fullScreen() const { return fullScreen_.get(); }
     PanelMenu* panelMenu() const { return panelMenu_; }
-    SdlMediaBackend* media() const { return media_.get(); }
+    MediaBackend* media() const { return media_.get(); }
 
     // Options apply step: labels, cell and stop-name colours, backlight.
     void SetProp();
@@ -55,7 +55,7 @@ private:
     // takes tens of milliseconds to render), so a key plays its sound at once.
     void prepareSounds();
 
-    std::unique_ptr<SdlMediaBackend> media_;
+    std::unique_ptr<MediaBackend> media_;
     std::unique_ptr<SoundChannels> channels_;
     std::unique_ptr<Form1> panel_;
     // Holds the panel while it is full screen, so it goes before the panel.

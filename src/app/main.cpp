@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTextStream>
+#include <QThreadPool>
 
 int main(int argc, char** argv)
 {
@@ -20,6 +21,11 @@ int main(int argc, char** argv)
     if (velodna::runsWithoutWindows(argc, argv))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Everything runs on the window thread. The raster engine would spread
+    // a fill of more than a few dozen lines over one pool thread per core;
+    // the program's fills are a few widgets' worth, where starting and
+    // waking those threads costs more than it saves.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     velodna::installTranslations(app);
     QApplication::setApplicationName(QString::fromLatin1(velodna::kAppTitle));
 

@@ -1,5 +1,7 @@
 #include "options/OptionLists.h"
 
+#include "common/PanelCells.h"
+
 namespace velodna {
 
 QStringList countingEntries(int last)
@@ -9,6 +11,14 @@ QStringList countingEntries(int last)
     for (int i = 1; i <= last; ++i)
         entries << QString::number(i);
     return entries;
+}
+
+QStringList stopNameFontEntries()
+{
+    return {QStringLiteral("ゴシック体"), QStringLiteral("明朝体"),
+            QStringLiteral("漢字はゴシック、それ以外は明朝"),
+            QStringLiteral("漢字は明朝、それ以外はゴシック"),
+            QStringLiteral("英数字はゴシック、それ以外は明朝")};
 }
 
 QStringList ticketNumberStyleEntries()
@@ -58,6 +68,45 @@ void normalizeOptionGroups(OptionSet& o)
         for (int i = 0; i < g.count; ++i)
             *g.members[i] = (i == chosen);
     }
+}
+
+void normalizeAsControlsShow(OptionSet& o, const OptionSet& before)
+{
+    auto check = [](qint16& v) { v = v != 0 ? 1 : 0; };
+    auto list = [](qint16& v, qint16 was, int count) {
+        if (v < -1 || v >= count)
+            v = was;
+    };
+    auto colour = [](Colour& c) { c &= 0x00FFFFFFu; };
+    auto text = [](QString& t) {
+        if (t.size() > kOptionTextMaxLength)
+            t.truncate(kOptionTextMaxLength);
+    };
+
+    for (QString& t : o.Text2)
+        text(t);
+    check(o.Check1);
+    for (Colour& c : o.Command5)
+        colour(c);
+    list(o.Combo2, before.Combo2, int(ticketNumberStyleEntries().size()));
+    check(o.Check2);
+    for (QString& t : o.txtSelectPanel)
+        text(t);
+    for (Colour& c : o.Command8)
+        colour(c);
+    for (qint16& c : o.Check3)
+        check(c);
+    for (size_t k = 0; k < o.Combo4.size(); ++k)
+        list(o.Combo4[k], before.Combo4[k], k == 4 ? kDataColumnCount : kFareCellCount);
+    for (Colour& c : o.Command9)
+        colour(c);
+    list(o.Combo3, before.Combo3, int(stopNameFontEntries().size()));
+    check(o.Check4);
+    for (QString& t : o.txtSelectSound)
+        text(t);
+    list(o.Combo1, before.Combo1, kDataColumnCount);
+    check(o.chkUseSeiriPrev);
+    text(o.txtSeiriPlgDir);
 }
 
 } // namespace velodna

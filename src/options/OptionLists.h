@@ -15,6 +15,9 @@ QStringList countingEntries(int last);
 // The twelve ticket-number numbering styles, index 0 first.
 QStringList ticketNumberStyleEntries();
 
+// The stop-name font options, index 0 first.
+QStringList stopNameFontEntries();
+
 // One group of option buttons: the members, in the order they are listed,
 // and the member that is selected when nothing else is.
 struct OptionGroup {
@@ -31,5 +34,15 @@ std::array<OptionGroup, 9> optionGroups(OptionSet& o);
 // Values arriving from outside (a damaged settings file) may break the rule,
 // and every reader relies on it.
 void normalizeOptionGroups(OptionSet& o);
+
+// The longest text a one-line field of the dialog holds.
+inline constexpr int kOptionTextMaxLength = 32767;
+
+// Makes every field hold what the dialog's control for it would show, so the
+// values read the same whether or not the dialog's controls exist yet: a
+// check is 0 or 1, a list index the list does not have is refused (the field
+// keeps its value from before), a colour loses its top byte, a text is cut
+// to kOptionTextMaxLength. Option groups are normalizeOptionGroups' business.
+void normalizeAsControlsShow(OptionSet& o, const OptionSet& before);
 
 } // namespace velodna

@@ -13,8 +13,8 @@ struct FaceEntry {
 };
 
 // The number-plate face is a rounded gothic with full-width digits. Every
-// list ends with IPAexGothic: drawn like IPAGothic, it also carries the
-// vertical presentation forms (︵ ︶) the picture's vertical caption uses.
+// list ends with IPAexGothic, drawn like IPAGothic, for any character the
+// faces before it lack.
 const std::array<FaceEntry, 3>& faceTable()
 {
     static const std::array<FaceEntry, 3> table{{

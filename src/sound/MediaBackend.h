@@ -2,6 +2,7 @@
 // The media layer under the sound channels: files are opened as devices
 // named by an alias, then played, stopped and closed by that alias.
 #include <QString>
+#include <QStringList>
 
 namespace velodna {
 
@@ -32,6 +33,15 @@ class MediaBackend {
     virtual void stop(const QString& alias) = 0;
     // Closing an alias that is not open is harmless.
     virtual void close(const QString& alias) = 0;
+    // Makes these files ready ahead of their first open, where the layer
+    // can (see SdlMediaBackend); each call replaces the set.
+    virtual void prepare(const QStringList& paths) { (void)paths; }
+    // Whether path has been made ready by prepare().
+    virtual bool prepared(const QString& path) const
+    {
+        (void)path;
+        return false;
+    }
 };
 
 } // namespace velodna

@@ -1,7 +1,7 @@
 #include "sound/OpenJTalkEngine.h"
 
 #include "common/AppInfo.h"
-#include "sound/SdlSpeechOutput.h"
+#include "sound/AudioModule.h"
 
 #include <QDir>
 #include <QFile>
@@ -542,7 +542,7 @@ void OpenJTalkEngine::stop()
 
 std::unique_ptr<VoiceEngine> makeDefaultVoiceEngine()
 {
-    return std::make_unique<OpenJTalkEngine>(OpenJTalkEngine::Config{}, std::make_unique<SdlSpeechOutput>());
+    return std::make_unique<OpenJTalkEngine>(OpenJTalkEngine::Config{}, makeDeviceSpeechOutput());
 }
 
 } // namespace velodna

@@ -141,7 +141,7 @@ class OpenJTalkEngine final : public QObject, public VoiceEngine {
 };
 
 // The engine the program speaks with: the synthesiser, dictionary and voices
-// from the standard places, speech on the SDL speech channel.
+// from the standard places, speech on the sound device module's speech channel.
 std::unique_ptr<VoiceEngine> makeDefaultVoiceEngine();
 
 } // namespace velodna

@@ -61,9 +61,9 @@ class SdlMediaBackend final : public MediaBackend {
     // sound at once. Each call replaces the set. An open of a file changed
     // since, or not yet decoded, decodes it as always; one being decoded
     // waits for that decode.
-    void prepare(const QStringList& paths);
+    void prepare(const QStringList& paths) override;
     // Whether the decoded sound of path is ready.
-    bool prepared(const QString& path) const;
+    bool prepared(const QString& path) const override;
 
     // The mixer channel an alias plays on (allocating one for an alias that
     // is not a channel "S1".."S4").

@@ -336,6 +336,10 @@ class Run:
         self.tmp = tempfile.mkdtemp(prefix="velodna-atspi-")
         exe = os.path.join(self.tmp, APP_NAME)
         shutil.copy2(self.args.exe, exe)
+        # The sound module goes beside the copy, as an installation puts it.
+        module = os.path.join(os.path.dirname(self.args.exe), "VelodnaAudio.so")
+        if os.path.exists(module):
+            shutil.copy2(module, self.tmp)
         if shutil.which("ldd"):
             out = subprocess.run(["ldd", exe], capture_output=True, text=True, timeout=30).stdout
             missing = [line.strip() for line in out.splitlines() if "not found" in line]

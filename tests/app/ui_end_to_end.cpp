@@ -6,7 +6,8 @@
 #include "options/ui/mdlIniIo.h"
 #include "panel/ui/Form1.h"
 #include "panel/ui/Z_Degit.h"
-#include "sound/SdlMediaBackend.h"
+#include "sound/AudioModule.h"
+#include "sound/MediaBackend.h"
 #include "stopname/ui/ChimeiCtl_B.h"
 
 #include <QDir>
@@ -53,6 +54,10 @@ struct EndToEnd : ::testing::Test {
     void SetUp() override
     {
         setClock(&clock);
+        // The sound module where the build put it, as the program finds it
+        // beside itself.
+        if (!audioModuleFolders().contains(QStringLiteral(VELODNA_AUDIO_MODULE_DIR)))
+            audioModuleFolders().prepend(QStringLiteral(VELODNA_AUDIO_MODULE_DIR));
         // A first start: no settings file, whatever lies beside the test.
         savedIni = iniEnvironment();
         iniEnvironment().exeFolder = dir.path();

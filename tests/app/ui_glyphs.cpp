@@ -4,6 +4,7 @@
 #include "app/Translations.h"
 #include "common/Clock.h"
 #include "common/PanelCells.h"
+#include "options/ui/frmOption.h"
 #include "options/ui/mdlIniIo.h"
 #include "panel/TicketNumbers.h"
 #include "panel/ui/Form1.h"
@@ -172,6 +173,7 @@ struct Glyphs : ::testing::Test {
 TEST_F(Glyphs, EveryWindowsFixedTexts)
 {
     GlyphReport report;
+    app->options()->ensureControls(); // the dialog's pages are made when it is first opened
     for (QWidget* top : QApplication::topLevelWidgets()) {
         checkWidget(report, top);
         for (QWidget* w : top->findChildren<QWidget*>())

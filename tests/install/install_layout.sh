@@ -18,7 +18,7 @@ if ! DESTDIR="$dest" "$cmake" --install "$build" --prefix /usr >"$tmp/install.lo
 fi
 
 for f in \
-  bin/VelodnaDar4 bin/hy3tool bin/in4tool bin/plgtool \
+  bin/VelodnaDar4 bin/hy3tool bin/in4tool bin/plgtool lib/velodna/VelodnaAudio.so \
   share/velodna/demo/12.hy3 share/velodna/demo/12tp.csv share/velodna/demo/5.hy3 share/velodna/demo/5tp.csv \
   share/velodna/demo/sounds/chime.wav share/velodna/demo/plugins/nw7.4SP share/velodna/demo/panels/on1-green.gif \
   share/applications/org.velodna.Velodna.desktop share/metainfo/org.velodna.Velodna.metainfo.xml \

@@ -215,6 +215,65 @@ TEST_F(OptionDialog, DamagedValuesAreShownAsTheControlsCanHoldThem)
     EXPECT_EQ(now.Command9[0], 0x00123456u);
 }
 
+// A dialog whose pages are made on first show holds and reads the values as
+// one made with its pages, damaged values included, and its pages show them
+// once made.
+TEST_F(OptionDialog, PagesMadeLaterHoldAndShowTheSameValues)
+{
+    OptionSet full;
+    full.Text2 = {QStringLiteral("C:\\運賃"), QString(40000, QLatin1Char('x'))};
+    full.Check1 = 1;
+    full.Combo2 = 11;
+    full.Option3 = {false, true, true, false, false, true, true, false};
+    full.Check3 = {1, 0, 1, 0, 1};
+    full.Combo4 = {69, 1, 2, 3, 149};
+    full.Command8 = {0x000A0B0C, 0x000D0E0F, 0x00101112};
+    full.Combo3 = 4;
+    full.chkUseSeiriPrev = 1;
+    OptionSet damaged;
+    damaged.Check1 = 2;
+    damaged.Check3[3] = -1;
+    damaged.Combo2 = 12;
+    damaged.Combo4 = {70, -2, 0, 0, 150};
+    damaged.Combo3 = 5;
+    damaged.Combo1 = -7;
+    damaged.Option4 = {false, false, false};
+    damaged.Option2 = {true, true, false, false};
+    damaged.Command9[0] = 0xFF123456;
+    const struct {
+        const char* what;
+        OptionSet first, second;
+    } cases[] = {
+        {"full", full, full},
+        {"damaged", damaged, damaged},
+        {"damaged over full", full, damaged},
+    };
+    for (const auto& c : cases) {
+        frmOption now;
+        frmOption later(nullptr, frmOption::Controls::OnFirstShow);
+        EXPECT_FALSE(later.hasControls());
+        EXPECT_EQ(later.Check1, nullptr);
+        for (const OptionSet& o : {c.first, c.second}) {
+            now.setOptions(o);
+            later.setOptions(o);
+        }
+        EXPECT_EQ(later.options(), now.options()) << c.what;
+
+        later.show();
+        ASSERT_TRUE(later.hasControls()) << c.what;
+        EXPECT_EQ(later.options(), now.options()) << c.what << ": making the pages changed a value";
+        EXPECT_EQ(later.Combo4[0]->currentIndex(), now.Combo4[0]->currentIndex()) << c.what;
+        EXPECT_EQ(later.Combo3->currentIndex(), now.Combo3->currentIndex()) << c.what;
+        EXPECT_EQ(later.Text2[1]->text(), now.Text2[1]->text()) << c.what;
+        EXPECT_EQ(later.Option3[5]->isChecked(), now.Option3[5]->isChecked()) << c.what;
+        EXPECT_EQ(later.Frame3->isEnabled(), now.Frame3->isEnabled()) << c.what;
+        EXPECT_EQ(later.Combo4[3]->isEnabled(), now.Combo4[3]->isEnabled()) << c.what;
+        EXPECT_EQ(later.Frame6[0]->isVisibleTo(&later), now.Frame6[0]->isVisibleTo(&now)) << c.what;
+        EXPECT_EQ(later.Z_Degit1->DegitForeColor(), now.Z_Degit1->DegitForeColor()) << c.what;
+        later.hide();
+    }
+}
+
 TEST_F(OptionDialog, EnablingRulesFollowTheirSwitches)
 {
     struct Rule {

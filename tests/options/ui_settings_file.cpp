@@ -141,6 +141,7 @@ TEST_F(SettingsFile, StartUpRestoresEveryWindowAndSavesTheSameBytes)
     ASSERT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
 
     frmOption* dlg = app->options();
+    dlg->ensureControls(); // its pages, as they are when the dialog is opened
     const OptionSet& o = dlg->options();
     EXPECT_EQ(dlg->Text2[0]->text(), QStringLiteral("運賃"));
     EXPECT_EQ(o.Option4, (std::array<bool, 3>{false, false, true}));

@@ -300,6 +300,9 @@ TEST_F(StoredPlugin, IsQueriedQuietlyAtStartUp)
     start(nw7);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
     frmOption* dlg = app->options();
+    // The start-up keeps what it read for the ticket page until the page is made.
+    EXPECT_FALSE(dlg->hasControls());
+    dlg->ensureControls(); // its pages, as they are when the dialog is opened
     frmCtl* console = app->console();
     EXPECT_EQ(dlg->txtSeiriPlgDir->text(), nw7);
     EXPECT_EQ(dlg->List1->count(), 10);
@@ -316,6 +319,7 @@ TEST_F(StoredPlugin, MissingOneLeavesThePageEmptyAndKeepsItsPath)
     start(gone);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
     frmOption* dlg = app->options();
+    dlg->ensureControls(); // its pages, as they are when the dialog is opened
     frmCtl* console = app->console();
     EXPECT_EQ(dlg->txtSeiriPlgDir->text(), gone);
     EXPECT_EQ(dlg->List1->count(), 0);

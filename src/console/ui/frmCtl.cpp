@@ -210,6 +210,9 @@ void frmCtl::CreateWidgets()
         w->setGeometry(x, listTop + 32, 14, 114);
         w->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         w->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Ten digits of one face and one fixed row height: the list measures
+        // one of them instead of each.
+        w->setUniformItemSizes(true);
         w->setStyleSheet(listStyle);
         w->setCurrentRow(-1);
         w->clearSelection();

@@ -152,7 +152,7 @@ template <typename Layout> Layout* tight(Layout* l, int margin = 6, int spacing 
 
 } // namespace
 
-frmOption::frmOption(QWidget* parent)
+frmOption::frmOption(QWidget* parent, Controls when)
     // A tool window with a title bar and no buttons: no close box, and kept
     // out of the task bar (a utility window, transient for the program).
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -178,7 +178,28 @@ frmOption::frmOption(QWidget* parent)
     // The fixed date's field starts at today; its caption is bound to it on
     // the ticket page.
     options_.Label10 = clock().currentDateTime().date().toString(QStringLiteral("yyyy/MM/dd"));
+    if (when == Controls::Now)
+        buildControls();
+}
 
+void frmOption::ensureControls()
+{
+    if (!controlsBuilt_)
+        buildControls();
+}
+
+void frmOption::setVisible(bool visible)
+{
+    if (visible)
+        ensureControls();
+    QDialog::setVisible(visible);
+}
+
+// Every control is bound to its field as it is made, so the pages show the
+// values held at that moment, however long after the dialog was created.
+void frmOption::buildControls()
+{
+    controlsBuilt_ = true;
     static const char16_t* const pageButtons[6] = {
         u"運賃データと　放送用データ",
         u"パネルと整理券番号表示",
@@ -237,6 +258,12 @@ frmOption::frmOption(QWidget* parent)
     grid->addWidget(Command4, 1, 1, Qt::AlignRight);
     grid->setColumnStretch(1, 1);
 
+    if (!pendingPluginLines_.isEmpty() || !pendingPluginRemarks_.isEmpty()) {
+        List1->addItems(pendingPluginLines_);
+        txtPlginComment->setPlainText(pendingPluginRemarks_);
+        pendingPluginLines_.clear();
+        pendingPluginRemarks_.clear();
+    }
     connectRules();
     connectHandlers();
     showPreviewColours();
@@ -434,12 +461,7 @@ QWidget* frmOption::createStopNamePage()
         g->addWidget(Command9[k], k, 1, Qt::AlignLeft);
     }
     const QString fontLabel = QStringLiteral("フォントオプション：");
-    Combo3 = makeCombo(fontLabel,
-                       {QStringLiteral("ゴシック体"), QStringLiteral("明朝体"),
-                        QStringLiteral("漢字はゴシック、それ以外は明朝"),
-                        QStringLiteral("漢字は明朝、それ以外はゴシック"),
-                        QStringLiteral("英数字はゴシック、それ以外は明朝")},
-                       options_.Combo3, binder_);
+    Combo3 = makeCombo(fontLabel, stopNameFontEntries(), options_.Combo3, binder_);
     g->addWidget(makeLabel(fontLabel, Combo3), 2, 0, Qt::AlignRight);
     g->addWidget(Combo3, 2, 1, Qt::AlignLeft);
     Check4 = makeCheck(QStringLiteral("太字（表示の不具合はサポート対象外）"), options_.Check4, binder_);
@@ -781,9 +803,18 @@ qint32 frmOption::SetPlgin(const QString& strFileName)
     PlgInfoRecord info{};
     if (QV4_GetPlgInfo(strFileName, info) == 0)
         return 0;
-    QV4_SetPlgComment(strFileName, txtPlginComment);
-    List1->clear();
-    List1->addItems(plgInfoLines(info));
+    // The plug-in's properties and remarks go on the ticket page; until the
+    // page is made they wait, read now, for it.
+    if (controlsBuilt_) {
+        QV4_SetPlgComment(strFileName, txtPlginComment);
+        List1->clear();
+        List1->addItems(plgInfoLines(info));
+    } else {
+        const TicketPluginRead read = readTicketPluginFile(strFileName);
+        if (const auto* plugin = std::get_if<TicketPlugin>(&read))
+            pendingPluginRemarks_ = plugin->remarks;
+        pendingPluginLines_ = plgInfoLines(info);
+    }
     if (resizePreview)
         resizePreview(QSize(info[1], info[2]));
     if (info[13] > 0) {
@@ -863,6 +894,15 @@ void frmOption::showPreviewColours()
 
 void frmOption::setOptions(const OptionSet& o)
 {
+    if (!controlsBuilt_) {
+        // No controls yet: the values are kept as the controls would keep
+        // them once they are built.
+        const OptionSet before = options_;
+        options_ = o;
+        normalizeOptionGroups(options_);
+        normalizeAsControlsShow(options_, before);
+        return;
+    }
     options_ = o;
     normalizeOptionGroups(options_);
     binder_.push();

@@ -7,6 +7,7 @@
 #include "options/ui/OptionBinder.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <array>
 #include <functional>
 
@@ -33,7 +34,16 @@ class Z_Degit;
 class frmOption : public QDialog {
     Q_OBJECT
   public:
-    explicit frmOption(QWidget* parent = nullptr);
+    // When the pages' controls are made: at once, or when the dialog is
+    // first shown (or ensureControls() is called). Until then the option
+    // values are held and read as usual, and every control pointer below is
+    // null.
+    enum class Controls { Now, OnFirstShow };
+    explicit frmOption(QWidget* parent = nullptr, Controls when = Controls::Now);
+
+    void ensureControls();
+    bool hasControls() const { return controlsBuilt_; }
+    void setVisible(bool visible) override;
 
     const OptionSet& options() const { return options_; }
     // Replaces every value and shows it; check boxes and option buttons
@@ -141,6 +151,7 @@ class frmOption : public QDialog {
     void showEvent(QShowEvent* e) override;
 
   private:
+    void buildControls();
     QWidget* createFolderPage();
     QWidget* createPanelPage();
     QWidget* createDigitPage();
@@ -154,6 +165,10 @@ class frmOption : public QDialog {
 
     OptionSet options_;
     OptionBinder binder_;
+    bool controlsBuilt_ = false;
+    // What SetPlgin found for the ticket page before the page was made.
+    QStringList pendingPluginLines_;
+    QString pendingPluginRemarks_;
 
     // The custom colours every colour dialog of this window receives and may
     // change; the settings file keeps them between runs.

@@ -62,11 +62,24 @@ void well(QPainter& p, const QRectF& r, qreal radius)
     p.drawLine(r.topRight() + QPointF(0, radius), r.bottomRight() - QPointF(0, radius));
 }
 
+// One character under the other. Brackets are turned a quarter clockwise, as
+// vertical print sets them, so they open downwards; the gothic face has no
+// vertical forms of its own and a second face would be opened for two marks.
 void verticalText(QPainter& p, const QString& text, int centreX, int top, int pitch)
 {
-    for (qsizetype k = 0; k < text.size(); ++k)
-        p.drawText(QRect(centreX - pitch / 2, top + int(k) * pitch, pitch, pitch), Qt::AlignCenter,
-                   text.mid(k, 1));
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const QRect box(centreX - pitch / 2, top + int(k) * pitch, pitch, pitch);
+        const QChar c = text.at(k);
+        if (c == u'（' || c == u'）') {
+            p.save();
+            p.translate(QRectF(box).center());
+            p.rotate(90);
+            p.drawText(QRectF(-pitch / 2.0, -pitch / 2.0, pitch, pitch), Qt::AlignCenter, QString(c));
+            p.restore();
+        } else {
+            p.drawText(box, Qt::AlignCenter, QString(c));
+        }
+    }
 }
 
 void screw(QPainter& p, QPointF c)
@@ -90,9 +103,8 @@ PanelArtCaptions panelArtCaptions()
         {QStringLiteral("です"), gothic(13, true)},
         {QStringLiteral("整理券番号"), gothic(12, true)},
         {QStringLiteral("運賃"), gothic(12, true)},
-        // The brackets are the vertical forms, so they open downwards in
-        // the column as they would in vertical print.
-        {QStringLiteral("︵円︶"), gothic(11)},
+        // Set in the column with its brackets turned (verticalText).
+        {QStringLiteral("（円）"), gothic(11)},
         {QStringLiteral("整理券と同じ番号の運賃を運賃箱にお入れください"), gothic(12)},
         {QStringLiteral("小児（小学生）の運賃は大人運賃の半額です。10円未満の端数は10円に切り上げます。"),
          gothic(12)},

@@ -6,17 +6,19 @@
 # the process and the Xvfb (/proc/PID/stat) are read over SECONDS of wall
 # time after a one-second settle.
 #
-# Usage: bench/scrollcpu.sh [-n RUNS] [-s SECONDS] [-v SPEED] [BUILD_DIR]
+# Usage: bench/scrollcpu.sh [-n RUNS] [-s SECONDS] [-v SPEED] [-b BEFORE] [BUILD_DIR]
 #   RUNS     runs of each binary, alternating the two (default 3)
 #   SECONDS  measured wall time of a run (default 10)
 #   SPEED    the control's Speed, pixels per 200 ms (default 20, the demo's)
+#   BEFORE   another build of scroll_window, such as one built from an
+#            earlier commit, measured in the same runs as a third column
 # Not part of CTest: it takes about 2 x RUNS x (SECONDS + 2) s.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-runs=3 seconds=10 speed=20
-while getopts "n:s:v:" o; do
+runs=3 seconds=10 speed=20 before=""
+while getopts "n:s:v:b:" o; do
   case "$o" in
-    n) runs="$OPTARG" ;; s) seconds="$OPTARG" ;; v) speed="$OPTARG" ;;
+    n) runs="$OPTARG" ;; s) seconds="$OPTARG" ;; v) speed="$OPTARG" ;; b) before="$OPTARG" ;;
     *) exit 2 ;;
   esac
 done
@@ -24,16 +26,17 @@ shift $((OPTIND - 1))
 build="$(cd "${1:-$root/build}" && pwd)"
 program="$build/bench/scroll_window"
 floor="$build/bench/floor_scroll"
-for f in "$program" "$floor"; do
+for f in "$program" "$floor" ${before:+"$before"}; do
   [ -x "$f" ] || { echo "scrollcpu: $f is missing; build first (tools/build.sh)" >&2; exit 1; }
 done
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at start"
-echo "Speed $speed, no pause; $runs runs of $seconds s each"
+echo "Speed $speed, no pause; $runs runs of $seconds s each${before:+; before: $before}"
 
-python3 - "$runs" "$seconds" "$speed" "$program" "$floor" <<'PY'
+python3 - "$runs" "$seconds" "$speed" "$program" "$floor" "$before" <<'PY'
 import os, shutil, socket, statistics, subprocess, sys, tempfile, time
 
-runs, seconds, speed, program, floor = int(sys.argv[1]), float(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
+runs, seconds, speed, program, floor, before = (int(sys.argv[1]), float(sys.argv[2]), sys.argv[3], sys.argv[4],
+                                                sys.argv[5], sys.argv[6])
 tick = os.sysconf("SC_CLK_TCK")
 
 def cpu(pid):
@@ -88,26 +91,29 @@ def one(argv):
     wall = t1 - t0
     return {"proc": 100 * (c1 - c0) / wall, "x": 100 * (x1 - x0) / wall}
 
-res = {"program": [], "floor": []}
+names = ["program", "floor"] + (["before"] if before else [])
+argvs = {"program": [program, speed, "0"], "floor": [floor, speed], "before": [before, speed, "0"]}
+res = {name: [] for name in names}
 for i in range(runs):
-    order = [("program", [program, speed, "0"]), ("floor", [floor, speed])]
-    if i % 2:
-        order.reverse()
-    for name, argv in order:
-        res[name].append(one(argv))
+    # Each binary takes each place in the order in turn.
+    for name in names[i % len(names):] + names[:i % len(names)]:
+        res[name].append(one(argvs[name]))
 
 print("raw, % of one core (process + Xvfb):")
-for name in ("program", "floor"):
+for name in names:
     print(f"  {name:8}" + "  ".join(f"{r['proc']:.2f}+{r['x']:.2f}" for r in res[name]))
 print()
-print(f"{'':26}{'program':>10}{'floor':>10}{'ratio':>8}")
+print(f"{'':18}" + "".join(f"{n:>10}{'/floor':>8}" for n in names if n != "floor") + f"{'floor':>10}")
 for key, label in (("proc", "process"), ("x", "Xvfb"), ("sum", "process + Xvfb")):
     def med(name):
         v = [r["proc"] + r["x"] if key == "sum" else r[key] for r in res[name]]
         return statistics.median(v)
-    p, f = med("program"), med("floor")
-    ratio = f"{p / f:7.2f}x" if f > 0 else "      -"
-    print(f"{label + ' %':26}{p:10.2f}{f:10.2f}{ratio:>8}")
-print("median of the runs, % of one core; ratio = program / floor")
+    f = med("floor")
+    line = f"{label + ' %':18}"
+    for n in names:
+        if n != "floor":
+            line += f"{med(n):10.2f}" + (f"{med(n) / f:7.2f}x" if f > 0 else "       -")
+    print(line + f"{f:10.2f}")
+print("median of the runs, % of one core; /floor = that binary's median over the floor's")
 PY
 echo "load average $(cut -d' ' -f1-3 /proc/loadavg) at end"

@@ -100,7 +100,7 @@ class ChimeiCtl_B : public QWidget {
     void scheduleFrame();
     void showTop(int top);
     QRect stripArea() const;
-    void paintViewport(QPainter& p, const QRect& area) const;
+    void paintViewport(QPainter& p, const QRect& dirty) const;
     void updateAccessibleName();
 
     ChimeiViewport* viewport_;

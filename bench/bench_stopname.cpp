@@ -42,14 +42,17 @@ void BM_SetChimei_20Cells(benchmark::State& state)
 }
 BENCHMARK(BM_SetChimei_20Cells)->Unit(benchmark::kMicrosecond);
 
-// The name scrolls in a shown window for 10 s of real time; the figure is
-// process CPU time over wall time, as a fraction of one core.
+// The name scrolls in a shown window for 10 s of real time with no pause
+// between passes (ScrollStartWait 0) at the demo's Speed of 20, so the whole
+// time is spent scrolling. The figure is process CPU time over wall time, as
+// a fraction of one core, of a warm process (the faces already open); the X
+// server's share is not in it: bench/scrollcpu.sh measures both from outside.
 void BM_ScrollCpu10s(benchmark::State& state)
 {
     for (auto _ : state) {
         ChimeiCtl_B ctl;
-        ctl.setSpeed(200);
-        ctl.setScrollStartWait(1500);
+        ctl.setSpeed(20);
+        ctl.setScrollStartWait(0);
         ctl.show();
         ctl.SetChimei(QStringLiteral(u"県立総合運動公園（陸上競技場）・市民病院前入口"));
         QEventLoop loop;

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QBackingStore>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace velodna;
 
@@ -50,6 +53,16 @@ class ChimeiCtlTest : public ::testing::Test {
             left -= step;
             ctl.tick();
         }
+    }
+
+    // The timers of the control that are running, with their intervals.
+    std::vector<int> activeTimers() const
+    {
+        std::vector<int> intervals;
+        for (const QTimer* t : ctl.findChildren<QTimer*>())
+            if (t->isActive())
+                intervals.push_back(t->interval());
+        return intervals;
     }
 
     ManualClock manual;
@@ -274,4 +287,88 @@ TEST_F(ChimeiCtlTest, DrawDot16ChangesTheCallersLongVowel)
     EXPECT_EQ(x, 2);
     EXPECT_EQ(y, 80);
     EXPECT_TRUE(hasDots(ctl.stripImage(), ctl.ForeColor()));
+}
+
+TEST_F(ChimeiCtlTest, TimerRunsOnlyWhileTheStripMoves)
+{
+    EXPECT_TRUE(activeTimers().empty()) << "a new control";
+    ctl.SetChimei(QStringLiteral(u"中央公園前駅"));
+    EXPECT_TRUE(activeTimers().empty()) << "a still name";
+
+    ctl.setScrollStartWait(1500);
+    ctl.SetChimei(sevenCells);
+    EXPECT_EQ(activeTimers(), std::vector<int>{1500}) << "one wake-up at the end of the start wait";
+    advance(400);
+    EXPECT_EQ(activeTimers(), std::vector<int>{1100}) << "and no frames during it";
+
+    // Once the strip moves, a frame comes when the next whole pixel is
+    // reached, never sooner than the screen's frame interval.
+    const int frame = ctl.frameIntervalMs();
+    struct Case {
+        qint16 speed;
+        int interval;
+    };
+    for (const Case c : {Case{2000, frame}, Case{200, frame}, Case{5, 40}, Case{1, 200}}) {
+        ctl.setSpeed(c.speed);
+        ctl.SetChimei(sevenCells);
+        advance(1500);
+        manual.advance(1); // just off a whole pixel
+        ctl.tick();
+        EXPECT_FALSE(ctl.isPausing());
+        EXPECT_EQ(activeTimers(), std::vector<int>{std::max(frame, c.interval)}) << c.speed;
+    }
+
+    ctl.setSpeed(200);
+    ctl.SetChimei(sevenCells);
+    advance(1500 + 192 + 224 + 192 + 10);
+    ASSERT_TRUE(ctl.isPausing());
+    EXPECT_EQ(activeTimers(), std::vector<int>{1500 - 10}) << "the pause between passes";
+
+    ctl.SetChimei(QString());
+    EXPECT_TRUE(ctl.isScrolling());
+    EXPECT_TRUE(activeTimers().empty()) << "a blank strip shows no movement";
+    ctl.SetChimei(sevenCells);
+    advance(1600);
+    ctl.SetChimei(QStringLiteral(u"駅"));
+    EXPECT_TRUE(activeTimers().empty()) << "a short name after a long one";
+}
+
+TEST_F(ChimeiCtlTest, SpeedChangeKeepsTheStepsMadeAtTheOldSpeed)
+{
+    ctl.setSpeed(1); // a pixel every 200 ms
+    ctl.SetChimei(sevenCells);
+    advance(1500);
+    manual.advance(100);
+    ctl.setSpeed(200);
+    EXPECT_EQ(ctl.stripTop(), 191) << "100 ms at half a pixel, floored";
+    advance(10);
+    EXPECT_EQ(ctl.stripTop(), 181);
+}
+
+// The partial redraws put on the screen the same pixels as drawing the whole
+// viewport anew, in both appearances.
+TEST_F(ChimeiCtlTest, ScreenMatchesAFullDrawWhileScrolling)
+{
+    for (const qint16 appearance : {qint16(1), qint16(0)}) {
+        ChimeiCtl_B shown;
+        shown.setAppearance(appearance);
+        shown.setSpeed(37); // steps that fall between whole pixels
+        shown.show();
+        shown.SetChimei(seven);
+        QApplication::processEvents();
+        for (int frame = 0; frame < 120; ++frame) {
+            manual.advance(frame == 0 ? 1500 : 17);
+            shown.tick();
+            QApplication::processEvents();
+            auto* screen = dynamic_cast<QImage*>(shown.backingStore()->paintDevice());
+            ASSERT_NE(screen, nullptr);
+            // The control is narrower than its viewport and cuts it off.
+            const QRect visible = QRect(QPoint(0, 0), shown.viewportSize()).intersected(shown.rect());
+            const QImage onScreen = screen->copy(visible).convertToFormat(QImage::Format_RGB32);
+            const QImage drawn = shown.renderViewport().copy(visible);
+            ASSERT_EQ(onScreen, drawn)
+                << "appearance " << appearance << ", frame " << frame << ", top " << shown.stripTop();
+        }
+        EXPECT_LT(shown.stripTop(), 0) << "the strip went past the top";
+    }
 }

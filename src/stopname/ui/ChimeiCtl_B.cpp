@@ -7,6 +7,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <qdrawutil.h>
 
 #include <algorithm>
@@ -32,10 +33,10 @@ class ChimeiViewport : public QWidget {
     }
 
   protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* e) override
     {
         QPainter p(this);
-        owner_->paintViewport(p);
+        owner_->paintViewport(p, e->rect());
     }
 
   private:
@@ -43,7 +44,7 @@ class ChimeiViewport : public QWidget {
 };
 
 ChimeiCtl_B::ChimeiCtl_B(QWidget* parent)
-    : QWidget(parent), viewport_(new ChimeiViewport(this)), scratch_(makeScratchRaster())
+    : QWidget(parent), viewport_(new ChimeiViewport(this)), scratch_(makeScratchRaster()), frameTimer_(this)
 {
     setObjectName(QStringLiteral("ChimeiCtl"));
     resize(35, 192);
@@ -88,8 +89,11 @@ void ChimeiCtl_B::SetChimei(const QString& strText)
     text_ = strText;
     updateAccessibleName();
     if (strText.isEmpty()) {
-        // A scroll that is running goes on with the blank strip.
+        // A scroll that is running goes on with the blank strip, but as a
+        // blank strip on its own background shows nothing wherever it is,
+        // the frame timer rests; tick() still steps it when called.
         stripTop_ = 0;
+        frameTimer_.stop();
         viewport_->update();
         return;
     }
@@ -150,15 +154,42 @@ void ChimeiCtl_B::stopScroll()
     stripTop_ = 0;
 }
 
+int ChimeiCtl_B::frameIntervalMs() const
+{
+    const QScreen* screen = viewport_->screen();
+    const qreal hz = screen ? screen->refreshRate() : 0;
+    if (hz < 1)
+        return kFrameIntervalMs;
+    return std::max(1, static_cast<int>(std::ceil(1000.0 / hz)));
+}
+
 void ChimeiCtl_B::scheduleFrame()
 {
-    if (!scroll_.running())
+    // Nothing is shown moving: no scroll, or a blank strip.
+    if (!scroll_.running() || text_.isEmpty()) {
+        frameTimer_.stop();
         return;
-    // During a pause nothing moves, so the timer sleeps until its end.
-    qint64 due = kFrameIntervalMs;
-    if (scroll_.pausing())
-        due = std::clamp<qint64>(scroll_.pauseEndsAtMs() - velodna::clock().nowMs(), 1, 1 << 30);
-    frameTimer_.start(static_cast<int>(due));
+    }
+    const qint64 now = velodna::clock().nowMs();
+    qint64 due = 0;
+    if (scroll_.pausing()) {
+        // Nothing moves during a pause: one wake-up at its end.
+        due = scroll_.pauseEndsAtMs() - now;
+    } else {
+        // The strip moves Speed/200 pixels a millisecond but is shown on
+        // whole pixels: wake when the next whole pixel is reached, and never
+        // more often than the screen shows frames.
+        const double perMs = std::max<qint16>(speed_, 1) / 200.0;
+        // (The small term keeps a rounding error of the running top from
+        // waking a millisecond early.)
+        const double frac = scroll_.top() - std::floor(scroll_.top());
+        const double toNextPixel = std::floor(frac / perMs + 1e-9) + 1;
+        due = std::max<qint64>(frameIntervalMs(), static_cast<qint64>(std::min(toNextPixel, 1e6)));
+        // A slow strip may wait long between pixels; the catch-up bound of
+        // the scroll must not swallow the steps of that wait.
+        due = std::min<qint64>(due, ScrollState::kMaxCatchUpMs);
+    }
+    frameTimer_.start(static_cast<int>(std::clamp<qint64>(due, 1, 1 << 30)));
 }
 
 void ChimeiCtl_B::tick()
@@ -166,24 +197,46 @@ void ChimeiCtl_B::tick()
     if (!scroll_.running())
         return;
     scroll_.advanceTo(velodna::clock().nowMs(), speed_, wait_, viewport_->height());
-    const int top = static_cast<int>(std::floor(scroll_.top()));
-    if (top != stripTop_) {
-        stripTop_ = top;
-        viewport_->update();
-    }
+    showTop(static_cast<int>(std::floor(scroll_.top())));
     scheduleFrame();
 }
 
-void ChimeiCtl_B::paintViewport(QPainter& p) const
+QRect ChimeiCtl_B::stripArea() const
 {
+    const int inset = appearance_ == 1 ? kBevel : 0;
+    return viewport_->rect().adjusted(inset, inset, -inset, -inset);
+}
+
+void ChimeiCtl_B::showTop(int top)
+{
+    const int dy = top - stripTop_;
+    if (dy == 0)
+        return;
+    stripTop_ = top;
+    if (text_.isEmpty())
+        return; // a blank strip looks the same at every top
+    // What is on the screen already moves with the strip; only the band it
+    // uncovers at the bottom is drawn again.
+    const QRect area = stripArea();
+    if (dy < 0 && -dy < area.height() && viewport_->isVisible())
+        viewport_->scroll(0, dy, area);
+    else
+        viewport_->update();
+}
+
+void ChimeiCtl_B::paintViewport(QPainter& p, const QRect& dirty) const
+{
+    // Only the dirty part is drawn: during a scroll that is the band the
+    // strip uncovers, a few pixels high.
     const QRect area = viewport_->rect();
-    p.fillRect(area, colourFromBgr(back_));
+    const QRect part = dirty.intersected(area);
+    p.fillRect(part, colourFromBgr(back_));
     const int inset = appearance_ == 1 ? kBevel : 0;
     const QRect target(kStripLeft + inset, stripTop_ + inset, strip_.width(), strip_.height());
-    const QRect visible = target.intersected(area);
+    const QRect visible = target.intersected(part);
     if (!visible.isEmpty())
         p.drawImage(visible, strip_, visible.translated(-target.topLeft()));
-    if (appearance_ == 1)
+    if (appearance_ == 1 && !stripArea().contains(part))
         qDrawShadePanel(&p, area, viewport_->palette(), true, kBevel);
 }
 
@@ -191,7 +244,7 @@ QImage ChimeiCtl_B::renderViewport() const
 {
     QImage img(viewport_->size(), QImage::Format_RGB32);
     QPainter p(&img);
-    paintViewport(p);
+    paintViewport(p, img.rect());
     return img;
 }
 
@@ -211,7 +264,15 @@ void ChimeiCtl_B::setForeColor(quint32 New_ForeColor)
 
 void ChimeiCtl_B::setSpeed(qint16 New_Speed)
 {
+    // The frame timer may sleep several milliseconds between whole pixels:
+    // the steps up to now are made at the old speed, and the next wake-up
+    // is worked out for the new one.
+    const bool moving = frameTimer_.isActive() && !scroll_.pausing();
+    if (moving)
+        tick();
     speed_ = New_Speed;
+    if (moving)
+        scheduleFrame();
     emit propertyChanged(QStringLiteral("Speed"));
 }
 

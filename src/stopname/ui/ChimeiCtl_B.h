@@ -67,8 +67,8 @@ class ChimeiCtl_B : public QWidget {
     // values only, without the side effects of the setters (no resize).
     void ReadProperties(const ChimeiStoredProperties& props);
 
-    // Steps the scroll to the clock's present time; the frame timer calls it,
-    // tests call it after advancing a manual clock.
+    // Steps the scroll to the clock's present time and moves what is shown;
+    // the frame timer calls it, tests call it after advancing a manual clock.
     void tick();
 
     // What the strip holds and where it is, for the panel's tests.
@@ -81,8 +81,11 @@ class ChimeiCtl_B : public QWidget {
     bool isPausing() const { return scroll_.pausing(); }
     // The viewport as it is drawn now, strip included.
     QImage renderViewport() const;
-
-    static constexpr int kFrameIntervalMs = 17; // at most 60 frames a second
+    // The shortest time between frames when the screen's refresh rate is
+    // unknown: at most 60 frames a second.
+    static constexpr int kFrameIntervalMs = 17;
+    // The shortest time between frames on the control's screen.
+    int frameIntervalMs() const;
 
   signals:
     // Every setter reports the property it set, so the host can store it.
@@ -95,14 +98,16 @@ class ChimeiCtl_B : public QWidget {
     void startScroll();
     void stopScroll();
     void scheduleFrame();
-    void paintViewport(QPainter& p) const;
+    void showTop(int top);
+    QRect stripArea() const;
+    void paintViewport(QPainter& p, const QRect& dirty) const;
     void updateAccessibleName();
 
     ChimeiViewport* viewport_;
     QImage strip_;   // the persistent drawing of the strip
     QImage scratch_; // one glyph, 16 x 16
     int stripTop_ = 0;
-    QTimer frameTimer_;
+    QTimer frameTimer_; // runs only while something moves on the screen
     ScrollState scroll_;
     QString text_;
     quint32 back_ = 0x404040, fore_ = 0x80C0FF;

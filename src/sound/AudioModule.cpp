@@ -52,7 +52,9 @@ const AudioModule& loaded()
         if (!QFileInfo(path).isFile())
             continue;
         // Never unloaded: the objects it made live until the program ends.
-        auto* lib = new QLibrary(path);
+        // The handle belongs to the application, which frees it at exit
+        // (freeing a QLibrary leaves its library loaded).
+        auto* lib = new QLibrary(path, QCoreApplication::instance());
         if (!lib->load()) {
             delete lib;
             continue;

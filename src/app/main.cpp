@@ -3,10 +3,12 @@
 #include "app/CommandLine.h"
 #include "app/FirstFrameExit.h"
 #include "app/PanelExport.h"
+#include "app/StoredPanelPicture.h"
 #include "app/Translations.h"
 #include "common/AppInfo.h"
 #include "common/QuietStart.h"
 #include "panel/ui/Form1.h"
+#include "panel/ui/PanelArt.h"
 #include "stopname/GlyphSource.h"
 
 #include <QApplication>
@@ -51,6 +53,8 @@ int main(int argc, char** argv)
     // The console's close box is the only way out of the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // The panel starts with the picture drawn when the program was built.
+    velodna::useStoredPanelPicture(velodna::kStoredPanelPicture, velodna::kStoredPanelPictureCount);
     velodna::Application velodnaApp;
     // The stop-name faces are read, and a missing one reported, once the panel
     // is on the screen (a name drawn earlier reads them on first use). Watched

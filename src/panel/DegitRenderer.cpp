@@ -112,12 +112,30 @@ class GlyphSet {
         font_.setBold(look.bold);
         const int boxW = pitch_ - look.extraSpacing - 2;
         const int boxH = height_ - 2;
+        // The largest pixel size, from the cell's height down to 5 (else 4),
+        // whose 8 fits the box. Each size tried opens the face once more, so
+        // the 8 at the cell's height gives the likely size, and the sizes
+        // either side of it settle the answer.
         QRect r8;
-        for (pixelSize_ = height_; pixelSize_ > 4; --pixelSize_) {
-            font_.setPixelSize(pixelSize_);
+        auto fits = [&](int size) {
+            font_.setPixelSize(size);
             r8 = QFontMetrics(font_).tightBoundingRect(QStringLiteral("8"));
-            if (r8.width() <= boxW && r8.height() <= boxH)
-                break;
+            return r8.width() <= boxW && r8.height() <= boxH;
+        };
+        pixelSize_ = height_;
+        if (!fits(pixelSize_)) {
+            int guess = pixelSize_ - 1;
+            if (r8.width() > 0 && r8.height() > 0)
+                guess = qRound(pixelSize_ * qMin(qreal(boxW) / r8.width(), qreal(boxH) / r8.height()));
+            guess = qBound(5, guess, pixelSize_ - 1);
+            if (fits(guess)) {
+                while (guess + 1 < height_ && fits(guess + 1))
+                    ++guess;
+            } else {
+                while (guess > 4 && !fits(--guess)) {
+                }
+            }
+            pixelSize_ = qMax(4, guess);
         }
         font_.setPixelSize(pixelSize_);
         r8 = QFontMetrics(font_).tightBoundingRect(QStringLiteral("8"));

@@ -2,7 +2,9 @@
 // installed faces and the segments drawn in code.
 #include <gtest/gtest.h>
 
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
 
 #include "panel/DegitRenderer.h"
 #include "panel/DegitText.h"
@@ -64,6 +66,34 @@ TEST(DegitRender, InstalledFacesAreUsed)
     }
     EXPECT_EQ(degitFaceName(1), QString("Z_DegitB"));
     EXPECT_EQ(degitFaceName(7), QString("Z_DegitA"));
+}
+
+// The face is drawn at the largest pixel size, from the cell's height down,
+// whose 8 fits the position less its spacing and a pixel each side.
+TEST(DegitRender, FaceSizeIsTheLargestWhoseEightFits)
+{
+    for (qint16 style = 0; style < 3; ++style)
+        for (qint16 size = 0; size < 4; ++size)
+            for (bool bold : {true, false})
+                for (int spacing : {0, 1}) {
+                    DegitLook l;
+                    l.degitStyle = style;
+                    l.degitSize = size;
+                    l.bold = bold;
+                    l.extraSpacing = spacing;
+                    const DegitSizeClass cls = degitSizeClass(size);
+                    QFont f(degitFontFamily(style));
+                    f.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferAntialias));
+                    f.setBold(bold);
+                    int expected = cls.heightPx();
+                    for (; expected > 4; --expected) {
+                        f.setPixelSize(expected);
+                        const QRect r = QFontMetrics(f).tightBoundingRect(QStringLiteral("8"));
+                        if (r.width() <= cls.pitchPx() - spacing - 2 && r.height() <= cls.heightPx() - 2)
+                            break;
+                    }
+                    EXPECT_EQ(degitFontPixelSize(l), expected) << describe(l) << " spacing " << spacing;
+                }
 }
 
 // Each position of a rendered cell must be pixel for pixel either the unlit

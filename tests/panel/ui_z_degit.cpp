@@ -343,3 +343,40 @@ TEST(Z_Degit, DoubleClickRaisesDblClick)
     QTest::mouseDClick(&cell, Qt::LeftButton);
     EXPECT_EQ(spy.count(), 1);
 }
+
+// A cell that cannot be seen draws when it is read or painted; what it then
+// holds is what a cell on the screen drew at once, whatever came between.
+TEST(Z_Degit, UnseenCellHoldsWhatASeenCellDraws)
+{
+    Z_Degit seen, unseen;
+    seen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&seen));
+    const std::function<void(Z_Degit&)> steps[] = {
+        [](Z_Degit& c) { c.setValue(150); },
+        [](Z_Degit& c) {
+            c.setDegitStyle(0);
+            c.setKeta(3);
+            c.setValue(7);
+        },
+        [](Z_Degit& c) {
+            c.setDegitForeColor(0x000000FF);
+            c.ResetDegit(true);
+        },
+        [](Z_Degit& c) {
+            c.setDegitStyle(2);
+            c.setDegitSize(1);
+            c.setValue(-42);
+        },
+    };
+    for (size_t k = 0; k < std::size(steps); ++k) {
+        steps[k](seen);
+        steps[k](unseen);
+        EXPECT_EQ(unseen.surface(), seen.surface()) << k;
+    }
+    // Hidden after it was seen, it still ends with its last drawing.
+    seen.hide();
+    seen.setValue(88);
+    unseen.setValue(88);
+    seen.show();
+    EXPECT_EQ(unseen.surface(), seen.surface());
+}

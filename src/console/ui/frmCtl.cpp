@@ -205,15 +205,17 @@ void frmCtl::CreateWidgets()
         "QListWidget{background:white;color:black;font-size:10px;border:1px solid #808080;}"
         "QListWidget::item{padding:0px;height:11px;}QListWidget::item:selected{background:#2050c0;color:white;}");
     auto fillDigits = [&](QListWidget* w, int x, const QString& name) {
-        for (int d = 0; d <= 9; ++d)
-            w->addItem(QString::number(d));
         w->setGeometry(x, listTop + 32, 14, 114);
         w->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         w->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         // Ten digits of one face and one fixed row height: the list measures
         // one of them instead of each.
         w->setUniformItemSizes(true);
+        // The sheet lays the list out at once; the digits come after it, so
+        // their rows are laid out once, when the list is first shown.
         w->setStyleSheet(listStyle);
+        for (int d = 0; d <= 9; ++d)
+            w->addItem(QString::number(d));
         w->setCurrentRow(-1);
         w->clearSelection();
         w->setAccessibleName(name);

@@ -36,7 +36,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
     setFixedSize(kClientWidth, kClientHeight);
     createControls();
     connectControls();
-    imgRes_[0] = builtInPanelPicture();
+    imgRes_[0] = startPanelPicture();
     setPicture(imgRes_[0]);
 }
 

@@ -207,4 +207,22 @@ QImage builtInPanelPicture()
     return img;
 }
 
+namespace {
+const quint32* storedPixels = nullptr;
+} // namespace
+
+void useStoredPanelPicture(const quint32* pixels, qsizetype count)
+{
+    storedPixels = pixels && count == qsizetype(kPictureWidthPx) * kPictureHeightPx ? pixels : nullptr;
+}
+
+QImage startPanelPicture()
+{
+    if (!storedPixels)
+        return builtInPanelPicture();
+    // Read-only over the stored pixels: a change to the picture copies it first.
+    return QImage(reinterpret_cast<const uchar*>(storedPixels), kPictureWidthPx, kPictureHeightPx,
+                  kPictureWidthPx * 4, QImage::Format_RGB32);
+}
+
 } // namespace velodna

@@ -42,4 +42,14 @@ PanelArtCaptions panelArtCaptions();
 // code so the frames line up with the cell grid above exactly.
 QImage builtInPanelPicture();
 
+// A copy of builtInPanelPicture() kept in the program (count pixels of
+// 691 x 317, row by row, RGB32). Registered before a panel is made, the panel
+// starts with it instead of drawing the picture; the pixels must outlive
+// every panel. Any other count leaves the panel drawing it.
+void useStoredPanelPicture(const quint32* pixels, qsizetype count);
+
+// The picture a new panel starts with: the stored copy when one is
+// registered, otherwise builtInPanelPicture().
+QImage startPanelPicture();
+
 } // namespace velodna

@@ -235,6 +235,7 @@ void Z_Degit::clearSurface()
     if (surface_.size() != size() || surface_.format() != QImage::Format_RGB32)
         surface_ = QImage(size(), QImage::Format_RGB32);
     surface_.fill(rgbFromBgr(backColor_));
+    drawPending_ = false;
     shown_.clear();
     drawn_.valid = false;
     if (!accessibleName().isEmpty())
@@ -257,7 +258,11 @@ void Z_Degit::DrawDegit(const QVariant& value, quint32 unlit, quint32 lit, bool 
     if (skipUnchanged && next == drawn_)
         return;
     drawn_ = next;
-    velodna::DrawDegit(surface_, shown_, keta, backColor_, unlit, lit, drawn_.look);
+    // Until the cell can be seen (before its window is first shown, or while
+    // it is hidden) only the last of its drawings is made, when it is read.
+    drawPending_ = !isVisible();
+    if (!drawPending_)
+        velodna::DrawDegit(surface_, shown_, keta, backColor_, unlit, lit, drawn_.look);
     const QString name = shown_.trimmed();
     if (accessibleName() != name)
         setAccessibleName(name);
@@ -277,9 +282,23 @@ void Z_Degit::redraw()
     DrawDegit(value_, baseFore_, degitFore_);
 }
 
+const QImage& Z_Degit::surface() const
+{
+    finishDrawing();
+    return surface_;
+}
+
+void Z_Degit::finishDrawing() const
+{
+    if (!drawPending_)
+        return;
+    drawPending_ = false;
+    velodna::DrawDegit(surface_, drawn_.shown, drawn_.keta, drawn_.back, drawn_.unlit, drawn_.lit, drawn_.look);
+}
+
 void Z_Degit::paintEvent(QPaintEvent*)
 {
-    QPainter(this).drawImage(0, 0, surface_);
+    QPainter(this).drawImage(0, 0, surface());
 }
 
 void Z_Degit::mouseDoubleClickEvent(QMouseEvent* e)

@@ -60,7 +60,9 @@ class Z_Degit : public QWidget {
     quint32 BackColor() const { return backColor_; }
     void setBackColor(quint32 New_BackColor);
 
-    const QImage& surface() const { return surface_; }
+    // The cell's picture; one drawn while the cell could not be seen is
+    // finished here, on its first read or paint.
+    const QImage& surface() const;
     // nullptr (the default): the cell paints its surface itself.
     void setHost(DegitHost* host) { host_ = host; }
     DegitHost* host() const { return host_; }
@@ -119,7 +121,10 @@ class Z_Degit : public QWidget {
     QVariant drawnValue_;
     DegitTextSettings drawnRules_;
     bool showsAlready(const QVariant& value) const;
-    QImage surface_;
+    void finishDrawing() const;
+    mutable QImage surface_;
+    // drawn_ says what the surface holds, but it is not drawn yet.
+    mutable bool drawPending_ = false;
     DegitHost* host_ = nullptr;
 };
 

@@ -1,7 +1,7 @@
 // How long a key press waits for its sound: from PlayOnChannel to the moment
 // the mixer first puts a non-zero sample of it into the device buffer, seen
 // by the mixer's observer. A real device adds its own queue on top (one
-// 512-frame buffer, 11.6 ms, with the buffer size we ask for).
+// 256-frame buffer, 5.8 ms, with the buffer size we ask for).
 #include "sound/SdlMediaBackend.h"
 #include "sound/SoundChannels.h"
 
@@ -89,6 +89,11 @@ void BM_KeyToFirstSample(benchmark::State& state, const char* name, bool prepare
         state.SkipWithError("no audio device, not even the dummy one");
         return;
     }
+    // A device that has only just been opened may take a while to start
+    // (a PulseAudio stream: 0.1 to 1.3 s here); the presses measure one that
+    // runs, as the program's device does by the time a key is pressed.
+    while (!sdlaudio::idle())
+        QThread::msleep(1);
     const QString sound = demoSound(name);
     // Silence that keeps a channel playing: the first non-zero sample after
     // the press is still the press's own.

@@ -1,7 +1,7 @@
 // How long the passengers wait for an announcement: from the tape's forward
 // step to the moment the mixer first puts a sample of speech (above -42 dBFS)
 // into the device buffer, seen by a post-mix hook. A real device adds its
-// own queue on top (one 512-frame buffer, 11.6 ms). The sentence is
+// own queue on top (one 256-frame buffer, 5.8 ms). The sentence is
 // "次は、市役所前です。", about two seconds of speech.
 //
 // Arguments: warm (a synthesiser started in advance), first clause apart,

@@ -158,7 +158,7 @@ class Mixer {
     // Silence follows the end of a sound for a few periods before the thread
     // parks, so the device plays the tail out and runs dry only after it (and
     // a driver that buffers its output, like SDL's disk writer, passes it on).
-    static constexpr int kLingerPeriods = 8;
+    static constexpr int kLingerPeriods = 16;
     int quietPeriods_ = 0;
     int active_ = 0;
     bool parked_ = false;

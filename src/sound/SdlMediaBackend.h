@@ -18,7 +18,7 @@
 namespace velodna {
 
 namespace sdlaudio {
-// Opens the shared audio device (44.1 kHz, 512-frame buffer) once per
+// Opens the shared audio device (44.1 kHz, 256-frame buffer) once per
 // process; false only when not even the silent driver could be opened.
 bool ensureOpen();
 // A mixer channel that no alias uses, for speech or other players; -1 when
@@ -37,7 +37,9 @@ void setMixObserver(MixObserver observer, void* data);
 // The longest sound a file may decode to; longer ones are refused rather
 // than held in memory.
 inline constexpr int kMaxSoundSeconds = 300;
-inline constexpr int kBufferFrames = 512;
+// 5.8 ms at 44.1 kHz: a key pressed while another sound plays waits at most
+// one period for the mixer, and a real device plays one buffer more.
+inline constexpr int kBufferFrames = 256;
 // Files beyond this size are refused before they are read.
 inline constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
 } // namespace sdlaudio

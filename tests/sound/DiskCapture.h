@@ -18,12 +18,12 @@ inline QString capturePath() { return captureDir().filePath(QStringLiteral("mixe
 
 // CTest asks for the silent driver; these tests need the one that records.
 // The device opens on first use, so calling this before main() is early
-// enough. One 512-frame buffer per 12 ms keeps the driver at about real time.
+// enough. One 256-frame buffer per 6 ms keeps the driver at about real time.
 inline bool useDiskDriver()
 {
     qputenv("SDL_AUDIODRIVER", "disk");
     qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(capturePath()));
-    qputenv("SDL_DISKAUDIODELAY", "12");
+    qputenv("SDL_DISKAUDIODELAY", "6");
     return true;
 }
 

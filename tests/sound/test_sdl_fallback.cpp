@@ -36,7 +36,7 @@ TEST(SdlFallback, DummyDriverPlaysInRealTime)
     QElapsedTimer t;
     t.start();
     channels.PlayOnChannel(tone, QStringLiteral("S2"), -1, 0);
-    // The dummy driver takes 11 ms for each 11.6 ms buffer.
+    // The dummy driver takes 5 ms for each 5.8 ms buffer.
     EXPECT_GE(t.elapsed(), 250);
     EXPECT_LT(t.elapsed(), 800);
 }

@@ -123,6 +123,7 @@ bool ServerStrip::eventFilter(QObject* watched, QEvent* event)
     case QEvent::ShowToParent:
     case QEvent::HideToParent:
     case QEvent::WindowStateChange:
+    case QEvent::ScreenChangeInternal: // the pixel ratio may change with the screen
         sync();
         break;
     default:

@@ -1,8 +1,9 @@
 // The stop-name strip on a real X server (tests/common/on_xvfb.sh starts one):
 // where the server shows the strip from windows of its own, a scroll step
 // paints nothing, and what the screen holds, read back from the server,
-// is what painting the viewport would give. In the panel's full screen and
-// at another device pixel ratio the control paints the strip itself.
+// is what painting the viewport would give. In the panel's full screen, under
+// widgets drawn above it and at another device pixel ratio the control paints
+// the strip itself.
 #include "common/Clock.h"
 #include "panel/ui/Form1.h"
 #include "panel/ui/FullScreen.h"
@@ -181,12 +182,29 @@ TEST_F(ServerStripTest, FollowsTheWidgetOnThePanelAndThroughTheFullScreen)
     }
 
     // Moved within the panel, hidden and shown again with it.
-    ctl.move(ctl.pos() + QPoint(100, 10));
+    const QPoint placed = ctl.pos();
+    ctl.move(placed + QPoint(-6, 9));
     advance(ctl, 50);
     settle();
     if (server) {
         EXPECT_EQ(onScreen(ctl), drawn(ctl)) << "moved, top " << ctl.stripTop();
     }
+    // Over the fare cells, which Qt draws above it, the control paints.
+    ctl.move(placed + QPoint(100, 10));
+    settle();
+    EXPECT_FALSE(ctl.shownByServer());
+    ctl.move(placed);
+    settle();
+    EXPECT_EQ(ctl.shownByServer(), server);
+
+    // The bevel moves the area inside it.
+    ctl.setAppearance(1);
+    advance(ctl, 50);
+    settle();
+    if (server) {
+        EXPECT_EQ(onScreen(ctl), drawn(ctl)) << "three-dimensional, top " << ctl.stripTop();
+    }
+    ctl.setAppearance(0);
     // Hidden alone, the control leaves the panel's own picture showing.
     ctl.hide();
     settle();
@@ -240,7 +258,7 @@ TEST_F(ServerStripTest, FollowsTheWidgetOnThePanelAndThroughTheFullScreen)
 }
 
 // The panel goes, and the windows with it, without an error from the server;
-// a control made again in a new window shows its strip there.
+// a control moved into another window shows its strip there.
 TEST_F(ServerStripTest, WindowsGoWithTheirWindow)
 {
     for (int round = 0; round < 3; ++round) {
@@ -254,12 +272,23 @@ TEST_F(ServerStripTest, WindowsGoWithTheirWindow)
         panel.reset();
         settle();
     }
-    ChimeiCtl_B ctl;
-    ctl.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ctl));
-    ctl.SetChimei(QStringLiteral(u"駅前"));
+    // A control taken from one window into another shows its strip there.
+    QWidget first, second;
+    first.setGeometry(20, 20, 100, 260);
+    second.setGeometry(300, 40, 120, 300);
+    auto* ctl = new ChimeiCtl_B(&first);
+    first.show();
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+    ctl->SetChimei(longName);
+    advance(*ctl, 1500 + 300);
+    ctl->setParent(&second);
+    ctl->move(10, 20);
+    ctl->show();
+    advance(*ctl, 100);
     settle();
+    EXPECT_EQ(ctl->shownByServer(), qGuiApp->devicePixelRatio() == 1.0);
     if (qGuiApp->devicePixelRatio() == 1.0) {
-        EXPECT_EQ(onScreen(ctl), drawn(ctl));
+        EXPECT_EQ(onScreen(*ctl), drawn(*ctl)) << "in the second window, top " << ctl->stripTop();
     }
 }

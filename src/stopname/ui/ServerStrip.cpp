@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPlatformSurfaceEvent>
+#include <QRegion>
 #include <QWidget>
 #include <QWindow>
 
@@ -79,22 +80,30 @@ ServerStrip::~ServerStrip()
 
 void ServerStrip::watch()
 {
-    for (const QPointer<QObject>& o : watched_)
-        if (o)
-            o->removeEventFilter(this);
-    watched_.clear();
     // A move of the viewport or of any widget holding it, up to the window,
     // moves the windows; showing and hiding any of them maps or unmaps them.
+    std::vector<QPointer<QObject>> chain;
     for (QWidget* w = widget_; w; w = w->parentWidget()) {
-        watched_.emplace_back(w);
+        chain.emplace_back(w);
         if (w->isWindow())
             break;
     }
     surface_ = widget_->window()->windowHandle();
     if (surface_)
-        watched_.emplace_back(surface_.data());
+        chain.emplace_back(surface_.data());
+    // Only the filters that change are touched: this runs inside the event
+    // filter of an object that stays in the chain, whose filter list Qt is
+    // going through.
+    auto holds = [](const std::vector<QPointer<QObject>>& list, const QObject* o) {
+        return std::any_of(list.begin(), list.end(), [o](const QPointer<QObject>& p) { return p == o; });
+    };
     for (const QPointer<QObject>& o : watched_)
-        o->installEventFilter(this);
+        if (o && !holds(chain, o))
+            o->removeEventFilter(this);
+    for (const QPointer<QObject>& o : chain)
+        if (!holds(watched_, o))
+            o->installEventFilter(this);
+    watched_ = std::move(chain);
 }
 
 bool ServerStrip::eventFilter(QObject* watched, QEvent* event)
@@ -146,6 +155,25 @@ bool ServerStrip::usable(QWidget* top) const
 #endif
 }
 
+bool ServerStrip::coveredBySiblings(QWidget* top) const
+{
+    // Qt draws widgets that stand above the viewport, or above any widget
+    // holding it, over the strip; a window of the server would hide them.
+    const QRect area = QRect(widget_->mapTo(top, QPoint(0, 0)), widget_->size());
+    for (QWidget* w = widget_; w && w != top; w = w->parentWidget()) {
+        const QObjectList& siblings = w->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
+            auto* s = qobject_cast<QWidget*>(siblings.at(i));
+            if (!s || s->isWindow() || !s->isVisibleTo(top))
+                continue;
+            const QRegion shape = s->mask().isEmpty() ? QRegion(s->rect()) : s->mask();
+            if (shape.translated(s->mapTo(top, QPoint(0, 0))).intersects(area))
+                return true;
+        }
+    }
+    return false;
+}
+
 void ServerStrip::sync()
 {
     // Mapping and moving send events of their own that come back here.
@@ -153,7 +181,7 @@ void ServerStrip::sync()
         return;
     syncing_ = true;
     QWidget* top = widget_->window();
-    const bool want = usable(top);
+    const bool want = usable(top) && !coveredBySiblings(top);
     const quint32 parent = want ? static_cast<quint32>(top->internalWinId()) : 0;
     if (active() && parent != parent_)
         destroyWindows();
@@ -189,13 +217,13 @@ bool ServerStrip::create(QWidget* top)
     // beneath, and a move sends nothing back.
     const xcb_window_t viewport = xcb_generate_id(c);
     const quint32 back = (source_.background() & 0xFFFFFFu) | alpha_;
-    const xcb_void_cookie_t v =
-        xcb_create_window_checked(c, XCB_COPY_FROM_PARENT, viewport, parent, 0, 0, 1, 1, 0,
-                                  XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, &back);
+    const xcb_void_cookie_t v = xcb_create_window_checked(c, XCB_COPY_FROM_PARENT, viewport, parent, 0, 0, 1,
+                                                          1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                                                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, &back);
     const xcb_window_t strip = xcb_generate_id(c);
-    const xcb_void_cookie_t s =
-        xcb_create_window_checked(c, XCB_COPY_FROM_PARENT, strip, viewport, 0, 0, 1, 1, 0,
-                                  XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, &back);
+    const xcb_void_cookie_t s = xcb_create_window_checked(c, XCB_COPY_FROM_PARENT, strip, viewport, 0, 0, 1,
+                                                          1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                                                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, &back);
     xcb_generic_error_t* ve = xcb_request_check(c, v);
     xcb_generic_error_t* se = xcb_request_check(c, s);
     const bool made = !ve && !se;

@@ -8,9 +8,10 @@
 //
 // Used only where it shows exactly what painting would: on the xcb platform,
 // at a device pixel ratio of 1, in a top-level window of the window system
-// (not one carried by a graphics view, as in the panel's full screen), and
-// when that window's visual takes the strip's pixels as they are. Elsewhere
-// the control paints the strip itself.
+// (not one carried by a graphics view, as in the panel's full screen), with
+// no widget standing above the viewport, and when that window's visual takes
+// the strip's pixels as they are. Elsewhere the control paints the strip
+// itself.
 #include <QImage>
 #include <QObject>
 #include <QPoint>
@@ -59,6 +60,7 @@ class ServerStrip : public QObject {
 
   private:
     bool usable(QWidget* top) const;
+    bool coveredBySiblings(QWidget* top) const;
     bool create(QWidget* top);
     void destroyWindows();
     void place();

@@ -148,13 +148,13 @@ void ChimeiCtl_B::SetChimei(const QString& strText)
 void ChimeiCtl_B::DrawDot16(qint32& X, qint32& Y, QString& strText)
 {
     velodna::drawDot16(strip_, scratch_, X, Y, strText, DotStyle{fontMode_, bold_, colourFromBgr(fore_).rgb()});
-    viewport_->update();
-    server_->stripChanged();
 }
 
 void ChimeiCtl_B::Refresh()
 {
     viewport_->update();
+    // Cells drawn one by one through DrawDot16 reach the server's window here.
+    server_->stripChanged();
 }
 
 void ChimeiCtl_B::startScroll()

@@ -4,6 +4,7 @@
 #include "common/Colour.h"
 #include "reslib/ByteString.h"
 #include "reslib/Cp932.h"
+#include "stopname/ui/ServerStrip.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -50,13 +51,33 @@ ChimeiCtl_B::ChimeiCtl_B(QWidget* parent)
     resize(35, 192);
     viewport_->setGeometry(0, 0, 36, 192);
     resizeStrip(kStillStripHeight);
+    server_ = std::make_unique<ServerStrip>(
+        viewport_,
+        ServerStrip::Source{.strip = [this]() -> const QImage& { return strip_; },
+                            .top = [this] { return stripTop_; },
+                            .background = [this] { return colourFromBgr(back_).rgb(); },
+                            .area = [this] { return stripArea(); }},
+        [this](bool shown) {
+            // What the server showed moved on without being painted.
+            if (!shown)
+                viewport_->update();
+        });
     frameTimer_.setTimerType(Qt::PreciseTimer);
     frameTimer_.setSingleShot(true);
     connect(&frameTimer_, &QTimer::timeout, this, &ChimeiCtl_B::tick);
     updateAccessibleName();
 }
 
-ChimeiCtl_B::~ChimeiCtl_B() = default;
+ChimeiCtl_B::~ChimeiCtl_B()
+{
+    // Before the widgets its source reads go.
+    server_.reset();
+}
+
+bool ChimeiCtl_B::shownByServer() const
+{
+    return server_->active();
+}
 
 void ChimeiCtl_B::resizeStrip(int height)
 {
@@ -95,6 +116,7 @@ void ChimeiCtl_B::SetChimei(const QString& strText)
         stripTop_ = 0;
         frameTimer_.stop();
         viewport_->update();
+        server_->stripChanged();
         return;
     }
     const int viewportHeight = viewport_->height();
@@ -120,6 +142,7 @@ void ChimeiCtl_B::SetChimei(const QString& strText)
     if (layout.scrolls)
         startScroll();
     viewport_->update();
+    server_->stripChanged();
 }
 
 void ChimeiCtl_B::DrawDot16(qint32& X, qint32& Y, QString& strText)
@@ -130,6 +153,8 @@ void ChimeiCtl_B::DrawDot16(qint32& X, qint32& Y, QString& strText)
 void ChimeiCtl_B::Refresh()
 {
     viewport_->update();
+    // Cells drawn one by one through DrawDot16 reach the server's window here.
+    server_->stripChanged();
 }
 
 void ChimeiCtl_B::startScroll()
@@ -215,6 +240,10 @@ void ChimeiCtl_B::showTop(int top)
     stripTop_ = top;
     if (text_.isEmpty())
         return; // a blank strip looks the same at every top
+    if (server_->active()) {
+        server_->topChanged();
+        return;
+    }
     // What is on the screen already moves with the strip; only the band it
     // uncovers at the bottom is drawn again.
     const QRect area = stripArea();
@@ -253,6 +282,8 @@ void ChimeiCtl_B::setBackColor(quint32 New_BackColor)
     back_ = New_BackColor;
     clearStrip();
     viewport_->update();
+    server_->backgroundChanged();
+    server_->stripChanged();
     emit propertyChanged(QStringLiteral("BackColor"));
 }
 
@@ -297,6 +328,7 @@ void ChimeiCtl_B::setAppearance(qint16 New_Appearance)
     else
         viewport_->resize(35, 185);
     viewport_->update();
+    server_->sync(); // the bevel moves the area even where the size stays
     emit propertyChanged(QStringLiteral("Appearance"));
 }
 
@@ -324,6 +356,8 @@ void ChimeiCtl_B::ReadProperties(const ChimeiStoredProperties& props)
     bold_ = props.FontBold;
     clearStrip();
     viewport_->update();
+    server_->backgroundChanged();
+    server_->stripChanged();
 }
 
 } // namespace velodna

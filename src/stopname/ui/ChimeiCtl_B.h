@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 namespace velodna {
 
 // Values a host restores from its stored properties; a field left alone has
@@ -23,6 +25,7 @@ struct ChimeiStoredProperties {
 };
 
 class ChimeiViewport;
+class ServerStrip;
 
 class ChimeiCtl_B : public QWidget {
     Q_OBJECT
@@ -86,6 +89,9 @@ class ChimeiCtl_B : public QWidget {
     static constexpr int kFrameIntervalMs = 17;
     // The shortest time between frames on the control's screen.
     int frameIntervalMs() const;
+    // True while the X server shows the strip from windows of its own, so a
+    // scroll step moves a window and paints nothing (see ServerStrip).
+    bool shownByServer() const;
 
   signals:
     // Every setter reports the property it set, so the host can store it.
@@ -104,6 +110,7 @@ class ChimeiCtl_B : public QWidget {
     void updateAccessibleName();
 
     ChimeiViewport* viewport_;
+    std::unique_ptr<ServerStrip> server_;
     QImage strip_;   // the persistent drawing of the strip
     QImage scratch_; // one glyph, 16 x 16
     int stripTop_ = 0;

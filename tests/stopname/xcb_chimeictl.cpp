@@ -1,0 +1,294 @@
+// The stop-name strip on a real X server (tests/common/on_xvfb.sh starts one):
+// where the server shows the strip from windows of its own, a scroll step
+// paints nothing, and what the screen holds, read back from the server,
+// is what painting the viewport would give. In the panel's full screen, under
+// widgets drawn above it and at another device pixel ratio the control paints
+// the strip itself.
+#include "common/Clock.h"
+#include "panel/ui/Form1.h"
+#include "panel/ui/FullScreen.h"
+#include "stopname/ui/ChimeiCtl_B.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+using namespace velodna;
+
+namespace {
+
+// Counts the paints of the viewport.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(5);
+    }
+}
+
+// The part of the viewport that can be seen: the control cuts it off.
+QRect visibleViewport(const ChimeiCtl_B& c)
+{
+    return QRect(QPoint(0, 0), c.viewportSize()).intersected(c.rect());
+}
+
+QImage onScreen(const ChimeiCtl_B& c)
+{
+    const QRect r = visibleViewport(c).translated(c.mapToGlobal(QPoint(0, 0)));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage drawn(const ChimeiCtl_B& c)
+{
+    return c.renderViewport().copy(visibleViewport(c));
+}
+
+// Errors the server sends back reach Qt's log.
+QStringList xErrors;
+
+void keepXErrors(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (message.contains(QLatin1String("XCB error")))
+        xErrors << message;
+}
+
+class ServerStripTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the xcb platform";
+        setClock(&manual);
+        xErrors.clear();
+        // Qt reports the server's errors among its debug lines.
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.xcb.debug=true"));
+        previous_ = qInstallMessageHandler(keepXErrors);
+    }
+    void TearDown() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return;
+        settle();
+        qInstallMessageHandler(previous_);
+        QLoggingCategory::setFilterRules(QString());
+        setClock(nullptr);
+        EXPECT_TRUE(xErrors.isEmpty()) << xErrors.join(QLatin1Char('\n')).toStdString();
+    }
+
+    // Steps the scroll by ms as the frame timer would, a frame at a time.
+    void advance(ChimeiCtl_B& c, qint64 ms)
+    {
+        for (qint64 left = ms; left > 0;) {
+            const qint64 step = qMin<qint64>(ChimeiCtl_B::kFrameIntervalMs, left);
+            manual.advance(step);
+            left -= step;
+            c.tick();
+        }
+    }
+
+    QtMessageHandler previous_ = nullptr;
+    ManualClock manual;
+    const QString longName = QStringLiteral(u"中央公園前停留所"); // 8 cells
+};
+
+} // namespace
+
+TEST_F(ServerStripTest, ScrollStepsMoveTheServersWindowAndPaintNothing)
+{
+    if (qGuiApp->devicePixelRatio() != 1.0)
+        GTEST_SKIP() << "at another pixel ratio the control paints";
+    for (const qint16 appearance : {qint16(1), qint16(0)}) {
+        SCOPED_TRACE(appearance);
+        ChimeiCtl_B ctl;
+        ctl.setAppearance(appearance);
+        ctl.setBackColor(0x202020);
+        ctl.setForeColor(0x00A0FF);
+        ctl.setSpeed(37); // steps that fall between whole pixels
+        ctl.setScrollStartWait(0);
+        ctl.move(60, 40);
+        ctl.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&ctl));
+        ASSERT_TRUE(ctl.shownByServer());
+        ctl.SetChimei(longName);
+        settle();
+        PaintCounter counter(ctl.findChild<QWidget*>(QStringLiteral("Picture2")));
+        // A whole pass and the jump back below the viewport.
+        for (int frame = 0; frame < 160; ++frame) {
+            advance(ctl, 23);
+            QApplication::processEvents();
+            if (frame % 8 == 0) {
+                ASSERT_EQ(onScreen(ctl), drawn(ctl)) << "frame " << frame << ", top " << ctl.stripTop();
+            }
+        }
+        EXPECT_EQ(counter.paints, 0);
+
+        // A new background erases the strip; the next name is drawn on it.
+        ctl.setBackColor(0x503010);
+        settle();
+        EXPECT_EQ(onScreen(ctl), drawn(ctl)) << "after the background changed";
+        ctl.setForeColor(0x40FF40);
+        ctl.SetChimei(QStringLiteral(u"市役所南口前駅"));
+        advance(ctl, 300);
+        settle();
+        EXPECT_EQ(onScreen(ctl), drawn(ctl)) << "a new name in the new colours, top " << ctl.stripTop();
+        ctl.SetChimei(QStringLiteral(u"駅前"));
+        settle();
+        EXPECT_EQ(onScreen(ctl), drawn(ctl)) << "a still name";
+        ctl.SetChimei(QString());
+        settle();
+        EXPECT_EQ(onScreen(ctl), drawn(ctl)) << "a blank strip";
+    }
+}
+
+TEST_F(ServerStripTest, FollowsTheWidgetOnThePanelAndThroughTheFullScreen)
+{
+    Form1 panel;
+    panel.move(30, 20);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ChimeiCtl_B& ctl = *panel.ChimeiCtl();
+    const bool server = qGuiApp->devicePixelRatio() == 1.0;
+    EXPECT_EQ(ctl.shownByServer(), server);
+    ctl.setScrollStartWait(0);
+    ctl.setSpeed(20);
+    ctl.SetChimei(longName);
+    advance(ctl, 700);
+    settle();
+    if (server) {
+        EXPECT_EQ(onScreen(ctl), drawn(ctl)) << "on the panel, top " << ctl.stripTop();
+    }
+
+    // Moved within the panel, hidden and shown again with it.
+    const QPoint placed = ctl.pos();
+    ctl.move(placed + QPoint(-6, 9));
+    advance(ctl, 50);
+    settle();
+    if (server) {
+        EXPECT_EQ(onScreen(ctl), drawn(ctl)) << "moved, top " << ctl.stripTop();
+    }
+    // Over the fare cells, which Qt draws above it, the control paints.
+    ctl.move(placed + QPoint(100, 10));
+    settle();
+    EXPECT_FALSE(ctl.shownByServer());
+    ctl.move(placed);
+    settle();
+    EXPECT_EQ(ctl.shownByServer(), server);
+
+    // The bevel moves the area inside it.
+    ctl.setAppearance(1);
+    advance(ctl, 50);
+    settle();
+    if (server) {
+        EXPECT_EQ(onScreen(ctl), drawn(ctl)) << "three-dimensional, top " << ctl.stripTop();
+    }
+    ctl.setAppearance(0);
+    // Hidden alone, the control leaves the panel's own picture showing.
+    ctl.hide();
+    settle();
+    if (server) {
+        const QRect r(ctl.pos(), ctl.size());
+        const QImage beneath = panel.grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shown = QGuiApplication::primaryScreen()
+                                 ->grabWindow(0, panel.x() + r.x(), panel.y() + r.y(), r.width(), r.height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shown, beneath) << "the control hidden";
+    }
+    ctl.show();
+    panel.hide();
+    advance(ctl, 120);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    settle();
+    EXPECT_EQ(ctl.shownByServer(), server);
+    if (server) {
+        EXPECT_EQ(onScreen(ctl), drawn(ctl)) << "shown again, top " << ctl.stripTop();
+    }
+
+    // The full screen draws the panel magnified into a window of its own:
+    // the control paints every step there.
+    PanelFullScreen full(&panel);
+    ASSERT_TRUE(full.enter());
+    settle();
+    EXPECT_FALSE(ctl.shownByServer());
+    PaintCounter counter(ctl.findChild<QWidget*>(QStringLiteral("Picture2")));
+    for (int i = 0; i < 5; ++i) {
+        advance(ctl, 40);
+        settle();
+    }
+    EXPECT_GT(counter.paints, 0);
+
+    full.leave();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    settle();
+    EXPECT_EQ(ctl.shownByServer(), server);
+    if (!server)
+        return;
+    advance(ctl, 200);
+    settle();
+    EXPECT_EQ(onScreen(ctl), drawn(ctl)) << "after the full screen, top " << ctl.stripTop();
+    ctl.setBackColor(0x0000C0);
+    ctl.SetChimei(longName);
+    advance(ctl, 400);
+    settle();
+    EXPECT_EQ(onScreen(ctl), drawn(ctl)) << "a new colour after the full screen, top " << ctl.stripTop();
+}
+
+// The panel goes, and the windows with it, without an error from the server;
+// a control moved into another window shows its strip there.
+TEST_F(ServerStripTest, WindowsGoWithTheirWindow)
+{
+    for (int round = 0; round < 3; ++round) {
+        auto panel = std::make_unique<Form1>();
+        panel->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        panel->ChimeiCtl()->SetChimei(longName);
+        settle();
+        if (round == 1)
+            panel->windowHandle()->destroy(); // the window system's window goes first
+        panel.reset();
+        settle();
+    }
+    // A control taken from one window into another shows its strip there.
+    QWidget first, second;
+    first.setGeometry(20, 20, 100, 260);
+    second.setGeometry(300, 40, 120, 300);
+    auto* ctl = new ChimeiCtl_B(&first);
+    first.show();
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+    ctl->SetChimei(longName);
+    advance(*ctl, 1500 + 300);
+    ctl->setParent(&second);
+    ctl->move(10, 20);
+    ctl->show();
+    advance(*ctl, 100);
+    settle();
+    EXPECT_EQ(ctl->shownByServer(), qGuiApp->devicePixelRatio() == 1.0);
+    if (qGuiApp->devicePixelRatio() == 1.0) {
+        EXPECT_EQ(onScreen(*ctl), drawn(*ctl)) << "in the second window, top " << ctl->stripTop();
+    }
+}

@@ -915,10 +915,18 @@ void SdlMediaBackend::play(const QString& alias, bool wait)
     const auto device = devices_.value(alias);
     if (!device || !startDevice(*device))
         return;
+    if (!wait)
+        return;
+    QElapsedTimer elapsed;
+    elapsed.start();
     // The margin covers a device that runs behind; a stalled device must
     // not hold the program for ever.
-    if (wait)
-        waitForEnd(*device, device->durationMs + 2000);
+    waitForEnd(*device, device->durationMs + 2000);
+    // A device that takes its buffers faster than it plays them (SDL's
+    // silent driver sleeps whole milliseconds per buffer) still holds the
+    // caller for the sound's length.
+    if (!playingDevice(*device) && elapsed.elapsed() < device->durationMs)
+        QThread::msleep(static_cast<unsigned long>(device->durationMs - elapsed.elapsed()));
 }
 
 void SdlMediaBackend::stop(const QString& alias)

@@ -1,19 +1,23 @@
-#include "app/FontWarmUp.h"
+#include "app/StartUpHelper.h"
 
 #include <QFontDatabase>
 #include <QStringList>
 #include <fontconfig/fontconfig.h>
+#include <unistd.h>
 
 namespace velodna {
 
-FontWarmUp::FontWarmUp() : thread_([this] { run(); }) {}
+StartUpHelper::StartUpHelper(std::vector<std::span<const std::byte>> readIn)
+    : readIn_(std::move(readIn)), thread_([this] { run(); })
+{
+}
 
-FontWarmUp::~FontWarmUp()
+StartUpHelper::~StartUpHelper()
 {
     finish();
 }
 
-void FontWarmUp::applicationReady()
+void StartUpHelper::applicationReady()
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -23,7 +27,7 @@ void FontWarmUp::applicationReady()
     wake_.notify_one();
 }
 
-void FontWarmUp::finish()
+void StartUpHelper::finish()
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -34,11 +38,21 @@ void FontWarmUp::finish()
         thread_.join();
 }
 
-void FontWarmUp::run()
+void StartUpHelper::run()
 {
     // fontconfig reads its configuration and font caches once per process,
     // for whichever thread asks first; Qt asks again and finds them read.
     FcInit();
+    // A page of the program's data is mapped at its first read, for every
+    // thread at once. Reading one byte of each is all it takes.
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page > 0) {
+        unsigned sum = 0;
+        for (const std::span<const std::byte>& data : readIn_)
+            for (std::size_t at = 0; at < data.size(); at += std::size_t(page))
+                sum += unsigned(*static_cast<const volatile std::byte*>(&data[at]));
+        (void)sum;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     wake_.wait(lock, [this] { return step_ != Step::Waiting; });
     if (step_ != Step::FillList)

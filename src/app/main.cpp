@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/FirstFrameExit.h"
 #include "app/PanelExport.h"
+#include "app/StartUpHelper.h"
 #include "app/StoredPanelPicture.h"
 #include "app/Translations.h"
 #include "common/AppInfo.h"
@@ -22,7 +23,17 @@ int main(int argc, char** argv)
     // A picture, the help or the version needs no display, and shows nothing.
     if (velodna::runsWithoutWindows(argc, argv))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The font configuration is read, and the stored panel picture brought
+    // in, beside the application object's start.
+    velodna::StartUpHelper helper({std::as_bytes(std::span(velodna::kStoredPanelPicture,
+                                                           size_t(velodna::kStoredPanelPictureCount)))});
     QApplication app(argc, argv);
+    // The helper ends before the application object does, however main returns.
+    struct FinishHelper {
+        velodna::StartUpHelper& helper;
+        ~FinishHelper() { helper.finish(); }
+    } finishHelper{helper};
+    helper.applicationReady();
     // Everything runs on the window thread. The raster engine would spread
     // a fill of more than a few dozen lines over one pool thread per core;
     // the program's fills are a few widgets' worth, where starting and

@@ -21,15 +21,21 @@ void keepOutOfTaskBar(QWidget* w)
     if (!x11 || !x11->connection())
         return;
     xcb_connection_t* c = x11->connection();
-    auto atom = [c](const char* name) -> xcb_atom_t {
-        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
-            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    // Both names are asked for before either answer is read: one round trip
+    // to the display server instead of two.
+    auto ask = [c](const char* name) {
+        return xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    };
+    auto answer = [c](xcb_intern_atom_cookie_t cookie) -> xcb_atom_t {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, cookie, nullptr);
         const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(r);
         return a;
     };
-    const xcb_atom_t state = atom("_NET_WM_STATE");
-    const xcb_atom_t skipTaskbar = atom("_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_intern_atom_cookie_t stateCookie = ask("_NET_WM_STATE");
+    const xcb_intern_atom_cookie_t skipCookie = ask("_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t state = answer(stateCookie);
+    const xcb_atom_t skipTaskbar = answer(skipCookie);
     if (state == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE)
         return;
     const auto window = static_cast<xcb_window_t>(w->winId());

@@ -52,46 +52,81 @@ namespace {
 using consolelayout::Control;
 using consolelayout::rectPx;
 
-QPushButton* makeButton(QWidget* parent, const QString& caption, const QRect& r, const QString& style)
+// Each control's look is one word (or a few) in its "look" property. The
+// entry panels, the tape, backlight and scroll frames each carry one sheet
+// for themselves and the controls on them, and the buttons placed straight on
+// the console one each (a sheet on the console would restyle its company
+// list too). A sheet is read once for the frame that holds it, where a sheet
+// on each control would be read for each of them, and again when the control
+// is first shown.
+const char* const kLook = "look";
+
+QPushButton* makeButton(QWidget* parent, const QString& caption, const QRect& r, const char* look)
 {
     auto* b = new QPushButton(caption, parent);
     b->setGeometry(r);
     b->setAccessibleName(caption);
     b->setFocusPolicy(Qt::NoFocus);
-    if (!style.isEmpty())
-        b->setStyleSheet(style);
+    b->setProperty(kLook, QString::fromLatin1(look));
     return b;
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& caption, const QRect& r, const QString& style = QString())
+QLabel* makeLabel(QWidget* parent, const QString& caption, const QRect& r, const char* look = nullptr)
 {
     auto* l = new QLabel(caption, parent);
     l->setGeometry(r);
     l->setAccessibleName(caption);
-    if (!style.isEmpty())
-        l->setStyleSheet(style);
+    if (look)
+        l->setProperty(kLook, QString::fromLatin1(look));
     return l;
 }
 
+// Rules of different looks never meet on one control, except where a
+// control names several looks: there the later rule wins, as it would in a
+// sheet of its own.
 const QString kYellowButton = QStringLiteral(
-    "QPushButton{background:#f0e040;color:black;border:1px solid #806000;border-radius:3px;}"
-    "QPushButton:pressed{background:#c0b020;}QPushButton:disabled{background:#807840;color:#404040;}");
-const QString kGreyKey = QStringLiteral(
-    "QPushButton{background:#d4d4d4;color:black;border:1px solid #606060;font-weight:bold;font-size:15px;}"
-    "QPushButton:pressed{background:#a0a0a0;}");
-const QString kYellowKey = QStringLiteral(
-    "QPushButton{background:#f0e040;color:black;border:1px solid #806000;font-size:10px;}"
-    "QPushButton:pressed{background:#c0b020;}");
-const QString kGreenButton = QStringLiteral(
-    "QPushButton{background:#40b040;color:white;border:1px solid #205020;border-radius:3px;font-weight:bold;}"
-    "QPushButton:pressed{background:#308030;}QPushButton:disabled{background:#406040;color:#a0a0a0;}");
+    "QPushButton[look~=\"yellow\"]{background:#f0e040;color:black;border:1px solid #806000;border-radius:3px;}"
+    "QPushButton[look~=\"yellow\"]:pressed{background:#c0b020;}"
+    "QPushButton[look~=\"yellow\"]:disabled{background:#807840;color:#404040;}");
 const QString kPlainButton = QStringLiteral(
-    "QPushButton{background:#e0e0e0;color:black;border:1px solid #707070;border-radius:2px;}"
-    "QPushButton:checked{background:#a0a0a0;}QPushButton:pressed{background:#b0b0b0;}"
-    "QPushButton:disabled{color:#808080;}");
-const QString kFrameStyle = QStringLiteral(
-    "QGroupBox{color:white;border:1px solid #808080;margin-top:6px;font-size:10px;}"
-    "QGroupBox::title{subcontrol-origin:margin;left:4px;padding:0 2px;}");
+    "QPushButton[look~=\"plain\"]{background:#e0e0e0;color:black;border:1px solid #707070;border-radius:2px;}"
+    "QPushButton[look~=\"plain\"]:checked{background:#a0a0a0;}"
+    "QPushButton[look~=\"plain\"]:pressed{background:#b0b0b0;}"
+    "QPushButton[look~=\"plain\"]:disabled{color:#808080;}");
+const QString kListPanel = kYellowButton + QStringLiteral(
+    "QLabel[look~=\"listTitle\"]{color:white;font-size:10px;}"
+    "QLabel[look~=\"listHeading\"]{color:#ffe040;font-size:10px;}"
+    "QListWidget[look~=\"digits\"]{background:white;color:black;font-size:10px;border:1px solid #808080;}"
+    "QListWidget[look~=\"digits\"]::item{padding:0px;height:11px;}"
+    "QListWidget[look~=\"digits\"]::item:selected{background:#2050c0;color:white;}");
+const QString kKeypadPanel = kYellowButton + QStringLiteral(
+    "QPushButton[look~=\"greyKey\"]{background:#d4d4d4;color:black;border:1px solid #606060;font-weight:bold;"
+    "font-size:15px;}"
+    "QPushButton[look~=\"greyKey\"]:pressed{background:#a0a0a0;}"
+    "QPushButton[look~=\"yellowKey\"]{background:#f0e040;color:black;border:1px solid #806000;font-size:10px;}"
+    "QPushButton[look~=\"yellowKey\"]:pressed{background:#c0b020;}"
+    "QLabel[look~=\"display\"]{background:#102010;color:#60ff60;border:1px solid #608060;"
+    "font-family:monospace;font-size:14px;padding-right:2px;}"
+    "QLabel[look~=\"dash\"]{color:white;font-size:14px;}");
+const QString kTapeFrame = QStringLiteral(
+    "QGroupBox[look~=\"tape\"]{background:#707070;color:#ffff00;border:1px solid #a0a0a0;margin-top:6px;"
+    "font-size:10px;}"
+    "QGroupBox[look~=\"tape\"]::title{subcontrol-origin:margin;left:3px;padding:0 1px;}"
+    "QPushButton[look~=\"green\"]{background:#40b040;color:white;border:1px solid #205020;border-radius:3px;"
+    "font-weight:bold;}"
+    "QPushButton[look~=\"green\"]:pressed{background:#308030;}"
+    "QPushButton[look~=\"green\"]:disabled{background:#406040;color:#a0a0a0;}") +
+    kPlainButton + QStringLiteral("QPushButton[look~=\"small\"]{font-size:10px;}");
+const QString kBacklightFrame = QStringLiteral(
+    "QGroupBox[look~=\"frame\"]{color:white;border:1px solid #808080;margin-top:6px;font-size:10px;}"
+    "QGroupBox[look~=\"frame\"]::title{subcontrol-origin:margin;left:4px;padding:0 2px;}") +
+    kPlainButton + QStringLiteral(
+    "QPushButton[look~=\"light0\"]{color:black;font-weight:bold;}"
+    "QPushButton[look~=\"light1\"]{color:#d00000;font-weight:bold;}"
+    "QPushButton[look~=\"light2\"]{color:#0000d0;font-weight:bold;}");
+const QString kScrollFrame = QStringLiteral(
+    "QFrame{color:#808080;} QLabel{color:white;font-size:10px;border:none;} QCheckBox{color:white;font-size:11px;}");
+const QString kPreviewTitle = QStringLiteral("QLabel{color:white;font-size:11px;}");
 
 QString joinedSelections(const QListWidget* const* lists, int count)
 {
@@ -195,50 +230,35 @@ void frmCtl::CreateWidgets()
     // List panel. The panels start above the window's top edge; the list
     // panel's contents start below it.
     const int listTop = -rectPx(Control::Frame1).top();
-    makeLabel(Frame1[0], QStringLiteral("系統設定"), QRect(4, listTop + 2, 120, 14),
-              QStringLiteral("color:white;font-size:10px;"));
-    makeLabel(Frame1[0], QStringLiteral("系　統"), QRect(18, listTop + 16, 60, 14),
-              QStringLiteral("color:#ffe040;font-size:10px;"));
-    makeLabel(Frame1[0], QStringLiteral("区間"), QRect(88, listTop + 16, 40, 14),
-              QStringLiteral("color:#ffe040;font-size:10px;"));
-    const QString listStyle = QStringLiteral(
-        "QListWidget{background:white;color:black;font-size:10px;border:1px solid #808080;}"
-        "QListWidget::item{padding:0px;height:11px;}QListWidget::item:selected{background:#2050c0;color:white;}");
-    auto fillDigits = [&](QListWidget* w, int x, const QString& name) {
+    makeLabel(Frame1[0], QStringLiteral("系統設定"), QRect(4, listTop + 2, 120, 14), "listTitle");
+    makeLabel(Frame1[0], QStringLiteral("系　統"), QRect(18, listTop + 16, 60, 14), "listHeading");
+    makeLabel(Frame1[0], QStringLiteral("区間"), QRect(88, listTop + 16, 40, 14), "listHeading");
+    auto placeDigitList = [&](QListWidget* w, int x, const QString& name) {
         w->setGeometry(x, listTop + 32, 14, 114);
         w->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         w->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         // Ten digits of one face and one fixed row height: the list measures
         // one of them instead of each.
         w->setUniformItemSizes(true);
-        // The sheet lays the list out at once; the digits come after it, so
-        // their rows are laid out once, when the list is first shown.
-        w->setStyleSheet(listStyle);
-        for (int d = 0; d <= 9; ++d)
-            w->addItem(QString::number(d));
-        w->setCurrentRow(-1);
-        w->clearSelection();
+        w->setProperty(kLook, QStringLiteral("digits"));
         w->setAccessibleName(name);
         w->setFocusPolicy(Qt::NoFocus);
     };
     for (int i = 0; i < 5; ++i) {
         List2[i] = new QListWidget(Frame1[0]);
-        fillDigits(List2[i], 4 + i * 15, QStringLiteral("系統 %1桁目").arg(i + 1));
+        placeDigitList(List2[i], 4 + i * 15, QStringLiteral("系統 %1桁目").arg(i + 1));
     }
     for (int i = 0; i < 3; ++i) {
         List3[i] = new QListWidget(Frame1[0]);
-        fillDigits(List3[i], 84 + i * 15, QStringLiteral("区間 %1桁目").arg(i + 1));
+        placeDigitList(List3[i], 84 + i * 15, QStringLiteral("区間 %1桁目").arg(i + 1));
     }
     Command1[0] =
-        makeButton(Frame1[0], QStringLiteral("リセット"), QRect(4, listTop + 150, 124, 20), kYellowButton);
+        makeButton(Frame1[0], QStringLiteral("リセット"), QRect(4, listTop + 150, 124, 20), "yellow");
 
     // Keypad panel: digits 7 8 9 / 4 5 6 / 1 2 3 / 0, then 系統 and 区間.
-    const QString displayStyle = QStringLiteral(
-        "QLabel{background:#102010;color:#60ff60;border:1px solid #608060;font-family:monospace;font-size:14px;"
-        "padding-right:2px;}");
-    Label2[0] = makeLabel(Frame1[1], QString(), QRect(4, 6, 62, 22), displayStyle);
-    Label2[1] = makeLabel(Frame1[1], QStringLiteral("-"), QRect(66, 6, 10, 22), QStringLiteral("color:white;font-size:14px;"));
-    Label2[2] = makeLabel(Frame1[1], QString(), QRect(76, 6, 52, 22), displayStyle);
+    Label2[0] = makeLabel(Frame1[1], QString(), QRect(4, 6, 62, 22), "display");
+    Label2[1] = makeLabel(Frame1[1], QStringLiteral("-"), QRect(66, 6, 10, 22), "dash");
+    Label2[2] = makeLabel(Frame1[1], QString(), QRect(76, 6, 52, 22), "display");
     Label2[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label2[1]->setAlignment(Qt::AlignCenter);
     Label2[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -249,22 +269,22 @@ void frmCtl::CreateWidgets()
     for (int d = 1; d <= 9; ++d) {
         const int row = 2 - (d - 1) / 3;
         const int col = (d - 1) % 3;
-        CommandButton1[d] = makeButton(Frame1[1], QString::number(d), QRect(colX[col], rowY[row], 30, 26), kGreyKey);
+        CommandButton1[d] = makeButton(Frame1[1], QString::number(d), QRect(colX[col], rowY[row], 30, 26), "greyKey");
     }
-    CommandButton1[0] = makeButton(Frame1[1], QStringLiteral("0"), QRect(colX[0], rowY[3], 30, 27), kGreyKey);
-    CommandButton1[10] = makeButton(Frame1[1], QStringLiteral("系統"), QRect(colX[1], rowY[3], 30, 26), kYellowKey);
-    CommandButton1[11] = makeButton(Frame1[1], QStringLiteral("区間"), QRect(colX[2], rowY[3], 30, 26), kYellowKey);
-    Command1[1] = makeButton(Frame1[1], QStringLiteral("リ\nセ\nッ\nト"), QRect(100, 34, 28, 111), kYellowButton);
+    CommandButton1[0] = makeButton(Frame1[1], QStringLiteral("0"), QRect(colX[0], rowY[3], 30, 27), "greyKey");
+    CommandButton1[10] = makeButton(Frame1[1], QStringLiteral("系統"), QRect(colX[1], rowY[3], 30, 26), "yellowKey");
+    CommandButton1[11] = makeButton(Frame1[1], QStringLiteral("区間"), QRect(colX[2], rowY[3], 30, 26), "yellowKey");
+    Command1[1] = makeButton(Frame1[1], QStringLiteral("リ\nセ\nッ\nト"), QRect(100, 34, 28, 111), "yellow");
     Command1[1]->setAccessibleName(QStringLiteral("リセット"));
     Frame1[1]->raise(); // the keypad is in front at the very first start
 
-    Check1 = makeButton(this, QStringLiteral("表示消去"), rectPx(Control::Check1), kPlainButton);
+    Check1 = makeButton(this, QStringLiteral("表示消去"), rectPx(Control::Check1), "plain");
     Check1->setCheckable(true);
     Check1->setEnabled(false);
     Command2[0] =
-        makeButton(this, QStringLiteral("データ\n戻し"), rectPx(Control::Command2_0), kYellowButton);
+        makeButton(this, QStringLiteral("データ\n戻し"), rectPx(Control::Command2_0), "yellow");
     Command2[1] =
-        makeButton(this, QStringLiteral("データ\n送り"), rectPx(Control::Command2_1), kYellowButton);
+        makeButton(this, QStringLiteral("データ\n送り"), rectPx(Control::Command2_1), "yellow");
     Command2[0]->setAccessibleName(QStringLiteral("データ戻し"));
     Command2[1]->setAccessibleName(QStringLiteral("データ送り"));
     Command2[0]->setEnabled(false);
@@ -272,31 +292,26 @@ void frmCtl::CreateWidgets()
 
     grpZ_Tape = new QGroupBox(QStringLiteral("音合使用不可"), this);
     grpZ_Tape->setGeometry(rectPx(Control::grpZ_Tape));
-    grpZ_Tape->setStyleSheet(QStringLiteral(
-        "QGroupBox{background:#707070;color:#ffff00;border:1px solid #a0a0a0;margin-top:6px;font-size:10px;}"
-        "QGroupBox::title{subcontrol-origin:margin;left:3px;padding:0 1px;}"));
+    grpZ_Tape->setProperty(kLook, QStringLiteral("tape"));
     grpZ_Tape->setAccessibleName(QStringLiteral("音合使用不可"));
     grpZ_Tape->setEnabled(false);
-    cmdTapeBack = makeButton(grpZ_Tape, QStringLiteral("戻し"), rectPx(Control::cmdTapeBack), kGreenButton);
-    cmdTapeNext = makeButton(grpZ_Tape, QStringLiteral("送り"), rectPx(Control::cmdTapeNext), kGreenButton);
-    cmdTapeStop = makeButton(grpZ_Tape, QStringLiteral("■"), rectPx(Control::cmdTapeStop), kPlainButton);
-    cmdTapeSet = makeButton(grpZ_Tape, QStringLiteral("調整"), rectPx(Control::cmdTapeSet),
-                            kPlainButton + QStringLiteral("QPushButton{font-size:10px;}"));
+    cmdTapeBack = makeButton(grpZ_Tape, QStringLiteral("戻し"), rectPx(Control::cmdTapeBack), "green");
+    cmdTapeNext = makeButton(grpZ_Tape, QStringLiteral("送り"), rectPx(Control::cmdTapeNext), "green");
+    cmdTapeStop = makeButton(grpZ_Tape, QStringLiteral("■"), rectPx(Control::cmdTapeStop), "plain");
+    cmdTapeSet = makeButton(grpZ_Tape, QStringLiteral("調整"), rectPx(Control::cmdTapeSet), "plain small");
     for (QPushButton* b : {cmdTapeBack, cmdTapeNext, cmdTapeStop, cmdTapeSet})
         b->setEnabled(false);
 
     Frame2 = new QGroupBox(QStringLiteral("バックライト"), this);
     Frame2->setGeometry(rectPx(Control::Frame2));
-    Frame2->setStyleSheet(kFrameStyle);
+    Frame2->setProperty(kLook, QStringLiteral("frame"));
     Frame2->setAccessibleName(QStringLiteral("バックライト"));
-    const char* lightColours[3] = {"black", "#d00000", "#0000d0"};
+    const char* const lightLooks[3] = {"plain light0", "plain light1", "plain light2"};
     const QString lightCaptions[3] = {QStringLiteral("OFF"), QStringLiteral("ON1"), QStringLiteral("ON2")};
     // Low enough in the frame that ">>", which overlaps the frame's corner,
     // leaves "ON2" uncovered.
     for (int i = 0; i < 3; ++i) {
-        Option4[i] = makeButton(Frame2, lightCaptions[i], QRect(4 + i * 36, 20, 35, 26),
-                                kPlainButton + QStringLiteral("QPushButton{color:%1;font-weight:bold;}")
-                                                   .arg(QLatin1String(lightColours[i])));
+        Option4[i] = makeButton(Frame2, lightCaptions[i], QRect(4 + i * 36, 20, 35, 26), lightLooks[i]);
         Option4[i]->setCheckable(true);
         Option4[i]->setAutoExclusive(true);
     }
@@ -305,8 +320,6 @@ void frmCtl::CreateWidgets()
     Frame6 = new QFrame(this);
     Frame6->setGeometry(rectPx(Control::Frame6));
     Frame6->setFrameShape(QFrame::Box);
-    Frame6->setStyleSheet(QStringLiteral("QFrame{color:#808080;} QLabel{color:white;font-size:10px;border:none;}"
-                                         "QCheckBox{color:white;font-size:11px;}"));
     Frame6->setAccessibleName(QStringLiteral("停名スクロール"));
     Label3[0] = makeLabel(Frame6, QStringLiteral("ｽｸﾛｰﾙ速度"), rectPx(Control::Label3_0));
     Label1[0] = makeLabel(Frame6, QStringLiteral("1"), rectPx(Control::Label1_0));
@@ -334,15 +347,14 @@ void frmCtl::CreateWidgets()
     Check2->setAccessibleName(QStringLiteral("深夜料金"));
     Check2->setFocusPolicy(Qt::NoFocus);
 
-    Command4 = makeButton(this, QStringLiteral("設定..."), rectPx(Control::Command4), kPlainButton);
-    Command8 = makeButton(this, QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), rectPx(Control::Command8), kPlainButton);
-    Check4 = makeButton(this, QStringLiteral(">>"), rectPx(Control::Check4), kPlainButton);
+    Command4 = makeButton(this, QStringLiteral("設定..."), rectPx(Control::Command4), "plain");
+    Command8 = makeButton(this, QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), rectPx(Control::Command8), "plain");
+    Check4 = makeButton(this, QStringLiteral(">>"), rectPx(Control::Check4), "plain");
     Check4->setCheckable(true);
     Check4->setToolTip(QStringLiteral("整理券プレビューを開きます"));
     Check4->raise();
 
-    Label4 = makeLabel(this, QStringLiteral("整理券プレビュー"), rectPx(Control::Label4),
-                       QStringLiteral("color:white;font-size:11px;"));
+    Label4 = makeLabel(this, QStringLiteral("整理券プレビュー"), rectPx(Control::Label4));
     // The title starts one pixel inside the closed window; its text starts
     // just past the edge, so no sliver of it shows while the pane is closed.
     Label4->setContentsMargins(2, 0, 0, 0);
@@ -359,6 +371,27 @@ void frmCtl::CreateWidgets()
     MnuHide = new QMenu(this);
     QAction* copy = MnuHide->addAction(QStringLiteral("コピー(&C)"));
     connect(copy, &QAction::triggered, this, &frmCtl::MnuHideCopy_Click);
+
+    // Once every control has its look: each is styled once, and the lists'
+    // frames and inner areas take their sheet's border at once.
+    Frame1[0]->setStyleSheet(kListPanel);
+    Frame1[1]->setStyleSheet(kKeypadPanel);
+    grpZ_Tape->setStyleSheet(kTapeFrame);
+    Frame2->setStyleSheet(kBacklightFrame);
+    Frame6->setStyleSheet(kScrollFrame);
+    for (QPushButton* b : {Check1, Command4, Command8, Check4})
+        b->setStyleSheet(kPlainButton);
+    for (QPushButton* b : Command2)
+        b->setStyleSheet(kYellowButton);
+    Label4->setStyleSheet(kPreviewTitle);
+    // The sheet's change lays out each list; the digits come after it, so
+    // their rows are laid out once, when the list is first shown.
+    for (QListWidget* w : {List2[0], List2[1], List2[2], List2[3], List2[4], List3[0], List3[1], List3[2]}) {
+        for (int d = 0; d <= 9; ++d)
+            w->addItem(QString::number(d));
+        w->setCurrentRow(-1);
+        w->clearSelection();
+    }
 }
 
 void frmCtl::ConnectWidgets()

@@ -32,14 +32,22 @@ DegitLayer::~DegitLayer()
 
 void DegitLayer::addCell(Z_Degit* cell)
 {
-    cells_.push_back(cell);
-    cell->setHost(this);
-    cell->installEventFilter(this);
-    connect(cell, &QObject::destroyed, this, [this](QObject* gone) {
-        std::erase(cells_, gone);
-        std::erase_if(shown_, [gone](const Placed& p) { return p.cell == gone; });
-        QMetaObject::invokeMethod(this, &DegitLayer::reshape, Qt::QueuedConnection);
-    });
+    addCells({cell});
+}
+
+void DegitLayer::addCells(const std::vector<Z_Degit*>& cells)
+{
+    for (Z_Degit* cell : cells) {
+        cells_.push_back(cell);
+        cell->setHost(this);
+        cell->installEventFilter(this);
+        connect(cell, &QObject::destroyed, this, [this](QObject* gone) {
+            std::erase(cells_, gone);
+            std::erase_if(shown_, [gone](const Placed& p) { return p.cell == gone; });
+            QMetaObject::invokeMethod(this, &DegitLayer::reshape, Qt::QueuedConnection);
+        });
+    }
+    // Each shaping walks all of the parent's children: once for the lot.
     reshape();
 }
 

@@ -21,6 +21,8 @@ class DegitLayer : public QWidget, public DegitHost {
 
     // cell must be a child of the layer's parent; it is painted from now on.
     void addCell(Z_Degit* cell);
+    // The same for several cells, with the layer shaped once for all of them.
+    void addCells(const std::vector<Z_Degit*>& cells);
     void cellChanged(const Z_Degit& cell) override;
     // The union of the shown cells' rectangles, in the layer's coordinates.
     const QRegion& shape() const { return shape_; }

@@ -109,8 +109,7 @@ void Form1::createControls()
     // one paint for all the cells that changed.
     degitLayer_ = new DegitLayer(this);
     degitLayer_->setObjectName(QStringLiteral("DegitLayer"));
-    for (int i = 1; i <= kFareCellCount; ++i)
-        degitLayer_->addCell(degit_[size_t(i)]);
+    degitLayer_->addCells(std::vector<Z_Degit*>(degit_.begin() + 1, degit_.begin() + 1 + kFareCellCount));
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("Timer1"));

@@ -1,0 +1,66 @@
+#include "app/StartUpHelper.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+#include <fontconfig/fontconfig.h>
+#include <unistd.h>
+
+namespace velodna {
+
+StartUpHelper::StartUpHelper(std::vector<std::span<const std::byte>> readIn)
+    : readIn_(std::move(readIn)), thread_([this] { run(); })
+{
+}
+
+StartUpHelper::~StartUpHelper()
+{
+    finish();
+}
+
+void StartUpHelper::applicationReady()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (step_ == Step::Waiting)
+            step_ = Step::FillList;
+    }
+    wake_.notify_one();
+}
+
+void StartUpHelper::finish()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        step_ = Step::Stop;
+    }
+    wake_.notify_one();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void StartUpHelper::run()
+{
+    // fontconfig reads its configuration and font caches once per process,
+    // for whichever thread asks first; Qt asks again and finds them read.
+    FcInit();
+    // A page of the program's data is mapped at its first read, for every
+    // thread at once. Reading one byte of each is all it takes.
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page > 0) {
+        unsigned sum = 0;
+        for (const std::span<const std::byte>& data : readIn_)
+            for (std::size_t at = 0; at < data.size(); at += std::size_t(page))
+                sum += unsigned(*static_cast<const volatile std::byte*>(&data[at]));
+        (void)sum;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_.wait(lock, [this] { return step_ != Step::Waiting; });
+    if (step_ != Step::FillList)
+        return;
+    lock.unlock();
+    // Qt's font list is one for all threads and guarded by Qt; the window
+    // thread's first look-up finds it filled, or waits for it.
+    (void)QFontDatabase::families();
+}
+
+} // namespace velodna

@@ -1,0 +1,44 @@
+#pragma once
+// Work of the start-up that needs neither the windows nor the window thread
+// runs on a helper thread beside it: reading the machine's font configuration
+// and, once the application object exists, its list of fonts, and bringing
+// in the pages of data the first frame is sure to read (the stored panel
+// picture). The window thread, when it comes to each, finds it done, or waits
+// for it as it would have waited for its own doing.
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+namespace velodna {
+
+class StartUpHelper {
+  public:
+    // Starts at once. `readIn` is read-only data of the program's own that
+    // the first frame reads; the helper touches each of its pages once, so
+    // the window thread does not wait for them to be mapped.
+    explicit StartUpHelper(std::vector<std::span<const std::byte>> readIn = {});
+    ~StartUpHelper(); // finish()
+    StartUpHelper(const StartUpHelper&) = delete;
+    StartUpHelper& operator=(const StartUpHelper&) = delete;
+
+    // The application object exists: the helper fills its font list too.
+    void applicationReady();
+    // Stops the helper after what it is doing and waits for it. Called before
+    // the application object goes, whose font list the helper may be filling.
+    void finish();
+
+  private:
+    void run();
+
+    enum class Step { Waiting, FillList, Stop };
+    std::vector<std::span<const std::byte>> readIn_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    Step step_ = Step::Waiting;
+    std::thread thread_;
+};
+
+} // namespace velodna

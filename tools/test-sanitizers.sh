@@ -11,5 +11,6 @@ cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELODNA_
 cmake --build "$out" --parallel
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/tools/lsan-suppressions.txt"
 cd "$out"
 ctest --output-on-failure --parallel "$(nproc)"

@@ -338,7 +338,7 @@ qint64 maxOutputBytes()
 class ToDeviceFormat {
   public:
     ToDeviceFormat(SDL_AudioFormat format, int channels, int rate)
-        : frameBytes_(SDL_AUDIO_BITSIZE(format) / 8 * channels)
+        : frameBytes_(SDL_AUDIO_BITSIZE(format) / 8 * channels), rate_(rate), format_(format)
     {
         if (channels >= 1 && channels <= 8 && rate >= 1000 && rate <= 384000 && frameBytes_ > 0)
             stream_ = SDL_NewAudioStream(format, Uint8(channels), rate, AUDIO_S16SYS,
@@ -379,13 +379,27 @@ class ToDeviceFormat {
 
     bool finish(std::vector<Uint8>& out)
     {
+        // When it resamples, SDL's stream holds back its last 1024 output
+        // frames for input still to come, and its flush drops them: a sound
+        // lost its last 23 ms, a short one most of itself. Silence after the
+        // sound pushes them out, and the result is cut to the sound's own
+        // length.
+        const qint64 outRate = sdlaudio::outputRate();
+        const qint64 outFrameBytes = qint64(sdlaudio::outputChannels()) * 2;
+        const qint64 wanted = (inFrames_ * outRate + rate_ / 2) / rate_;
+        if (wanted <= 0 || wanted * outFrameBytes > maxOutputBytes())
+            return false;
+        const qint64 padFrames = (2048 * qint64(rate_) + outRate - 1) / outRate + 16;
+        const std::vector<Uint8> silence(size_t(padFrames * frameBytes_), format_ == AUDIO_U8 ? 0x80 : 0);
+        if (SDL_AudioStreamPut(stream_, silence.data(), int(silence.size())) != 0)
+            return false;
         if (SDL_AudioStreamFlush(stream_) != 0)
             return false;
         const int available = SDL_AudioStreamAvailable(stream_);
-        if (available <= 0 || available > maxOutputBytes())
+        if (available <= 0)
             return false;
-        out.resize(size_t(available));
-        const int got = SDL_AudioStreamGet(stream_, out.data(), available);
+        out.resize(size_t(std::min<qint64>(available, wanted * outFrameBytes)));
+        const int got = SDL_AudioStreamGet(stream_, out.data(), int(out.size()));
         if (got <= 0)
             return false;
         out.resize(size_t(got));
@@ -402,6 +416,7 @@ class ToDeviceFormat {
                 return false;
             if (SDL_AudioStreamAvailable(stream_) > maxOutputBytes())
                 return false;
+            inFrames_ += n / frameBytes_;
             p += n;
             bytes -= n;
         }
@@ -409,6 +424,9 @@ class ToDeviceFormat {
     }
 
     qint64 frameBytes_;
+    qint64 rate_;
+    SDL_AudioFormat format_;
+    qint64 inFrames_ = 0;
     std::vector<Uint8> carry_;
     SDL_AudioStream* stream_ = nullptr;
 };
@@ -656,6 +674,17 @@ int decodeFile(const QString& path, MediaKind kind, std::vector<Uint8>& pcm,
     }
     return ok && !pcm.empty() ? 0 : kDeviceIoError;
 }
+
+} // namespace
+
+int sdlaudio::decode(const QString& path, MediaKind kind, std::vector<unsigned char>& pcm)
+{
+    if (!ensureOpen())
+        return kDeviceUnavailable;
+    return decodeFile(path, kind, pcm);
+}
+
+namespace {
 
 // What identifies the content of a file without reading it: a file written
 // again after it was decoded is decoded again.

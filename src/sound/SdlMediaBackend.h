@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <memory>
+#include <vector>
 
 namespace velodna {
 
@@ -34,6 +35,9 @@ bool idle();
 // samples in the device's channel order); null to stop.
 using MixObserver = void (*)(void* data, const unsigned char* stream, int len);
 void setMixObserver(MixObserver observer, void* data);
+// Decodes a whole file into the device format (S16, outputRate(),
+// outputChannels()), as an open does; 0 or the open's error code.
+int decode(const QString& path, MediaKind kind, std::vector<unsigned char>& pcm);
 // The longest sound a file may decode to; longer ones are refused rather
 // than held in memory.
 inline constexpr int kMaxSoundSeconds = 300;

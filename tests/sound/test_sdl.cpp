@@ -242,6 +242,38 @@ TEST_F(SdlTest, OverlongSoundsAreRefused)
     EXPECT_LT(t.elapsed(), 20000);
 }
 
+TEST_F(SdlTest, DecodedSoundsKeepTheirWholeLength)
+{
+    // A square wave is loud at every sample, so a cut end shows in the last
+    // frames; resampled sounds once lost their last 1024 frames.
+    const struct {
+        int rate, channels, bits;
+        int frames;
+    } cases[] = {{22050, 1, 16, 6615}, {48000, 2, 24, 4800}, {11025, 1, 8, 551}, {8000, 1, 16, 80},
+                 {44100, 2, 16, 8820}};
+    const QDir d(fixtures.path());
+    for (const auto& c : cases) {
+        const QString path = d.filePath(QStringLiteral("square%1.wav").arg(c.rate));
+        ASSERT_EQ(QProcess::execute(QStringLiteral("sox"),
+                                    {"-r", QString::number(c.rate), "-n", "-r", QString::number(c.rate), "-c",
+                                     QString::number(c.channels), "-b",
+                                     QString::number(c.bits), path, "synth", QStringLiteral("%1s").arg(c.frames),
+                                     "square", "100", "vol", "0.5"}),
+                  0);
+        std::vector<unsigned char> pcm;
+        ASSERT_EQ(sdlaudio::decode(path, MediaKind::Wave, pcm), 0) << c.rate;
+        const int frameBytes = sdlaudio::outputChannels() * 2;
+        const qint64 expected = (qint64(c.frames) * sdlaudio::outputRate() + c.rate / 2) / c.rate;
+        EXPECT_EQ(qint64(pcm.size()) / frameBytes, expected) << c.rate;
+        const auto* s = reinterpret_cast<const qint16*>(pcm.data());
+        const qint64 samples = qint64(pcm.size()) / 2;
+        int loud = 0;
+        for (qint64 i = std::max<qint64>(0, samples - 20 * sdlaudio::outputChannels()); i < samples; ++i)
+            loud += std::abs(s[i]) > 4000;
+        EXPECT_GE(loud, 10 * sdlaudio::outputChannels()) << c.rate << ": the end is silent";
+    }
+}
+
 TEST_F(SdlTest, SecondPlayOnAChannelCutsTheFirst)
 {
     channels.PlayOnChannel(long1k, QStringLiteral("S1"), 0, 0);

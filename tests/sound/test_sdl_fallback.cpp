@@ -37,9 +37,8 @@ TEST(SdlFallback, DummyDriverPlaysInRealTime)
     t.start();
     channels.PlayOnChannel(tone, QStringLiteral("S2"), -1, 0);
     // The dummy driver takes 5 ms for each 5.8 ms buffer; the play still
-    // lasts as long as the decoded sound (277 ms: the resampling from
-    // 22.05 kHz ends 1024 frames short), where the driver alone gives 250 ms.
-    EXPECT_GE(t.elapsed(), 270);
+    // lasts as long as the sound, where the driver alone gives about 260 ms.
+    EXPECT_GE(t.elapsed(), 295);
     EXPECT_LT(t.elapsed(), 800);
 }
 

@@ -529,6 +529,11 @@ void ServerStrip::closePresent()
 #endif
 }
 
+int ServerStrip::presentPadding() const
+{
+    return placed_.height() + source_.area().height() + std::abs(stripOffset_.y());
+}
+
 void ServerStrip::uploadPresentPixmap()
 {
 #if VELODNA_HAVE_XCB_PRESENT
@@ -536,7 +541,7 @@ void ServerStrip::uploadPresentPixmap()
     const QImage image = source_.strip().convertToFormat(QImage::Format_RGB32);
     // Background above and below, so that wherever the strip stands in a
     // pass the pixmap covers the whole window.
-    presentPad_ = placed_.height() + source_.area().height() + std::abs(stripOffset_.y());
+    presentPad_ = presentPadding();
     const QSize size(image.width(), image.height() + 2 * presentPad_);
     if (presentPixmap_ && presentPixmapSize_ != size) {
         xcb_free_pixmap(c, presentPixmap_);
@@ -574,7 +579,7 @@ bool ServerStrip::startPresenting(TopAt topAt, std::function<void()> onStopped)
     if (!openPresent())
         return false;
     auto* c = static_cast<xcb_connection_t*>(presentConnection_);
-    if (!presentPixmapFresh_)
+    if (!presentPixmapFresh_ || presentPad_ != presentPadding())
         uploadPresentPixmap();
     // With no background the window shows, until its first frame, what the
     // strip window beneath it shows, which is where the strip is now.
@@ -618,10 +623,17 @@ void ServerStrip::askForFrameClock()
 
 void ServerStrip::readPresentEvents()
 {
+    if (drainPresentEvents() && presenting())
+        topUpPresents(velodna::clock().nowMs());
+}
+
+bool ServerStrip::drainPresentEvents()
+{
+    bool first = false;
 #if VELODNA_HAVE_XCB_PRESENT
     auto* c = static_cast<xcb_connection_t*>(presentConnection_);
     if (!c)
-        return;
+        return false;
     bool failed = false;
     while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
         const quint8 type = e->response_type & 0x7F;
@@ -643,12 +655,10 @@ void ServerStrip::readPresentEvents()
                     if (clockKnown_ && n->msc >= anchorMsc_ + 10 && n->ust > anchorUst_)
                         frameUs_ = std::clamp(double(n->ust - anchorUst_) / double(n->msc - anchorMsc_), 2000.0,
                                               100000.0);
-                    const bool first = !clockKnown_;
+                    first = first || !clockKnown_;
                     anchorUst_ = n->ust;
                     anchorMsc_ = n->msc;
                     clockKnown_ = true;
-                    if (first && presenting())
-                        topUpPresents(velodna::clock().nowMs());
                 }
             }
         }
@@ -659,18 +669,24 @@ void ServerStrip::readPresentEvents()
         presentMissing_ = true;
         withdrawPresents(true);
         closePresent();
+        return false;
     }
 #endif
+    return first;
 }
 
 void ServerStrip::topUpPresents(qint64 nowMs)
 {
 #if VELODNA_HAVE_XCB_PRESENT
+    // Events may wait in the connection's buffer, where the notifier does
+    // not see them.
+    drainPresentEvents();
     if (!presenting())
         return;
     auto* c = static_cast<xcb_connection_t*>(presentConnection_);
-    // A server that stops answering leaves the strip to the window moves.
-    if (clockAskedAtMs_ >= 0 && nowMs - clockAskedAtMs_ > 2000) {
+    // A server that stops answering leaves the strip to the window moves;
+    // one that never told the frame clock, at once, as nothing moves meanwhile.
+    if (clockAskedAtMs_ >= 0 && nowMs - clockAskedAtMs_ > (clockKnown_ ? 2000 : 300)) {
         presentMissing_ = true;
         withdrawPresents(true);
         closePresent();

@@ -96,6 +96,8 @@ class ServerStrip : public QObject {
     void closePresent();
     void withdrawPresents(bool report);
     void readPresentEvents();
+    bool drainPresentEvents(); // true when the frame clock has just become known
+    int presentPadding() const;
     void uploadPresentPixmap();
     void askForFrameClock();
 

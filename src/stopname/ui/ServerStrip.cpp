@@ -515,9 +515,14 @@ void ServerStrip::closePresent()
         return;
     // Closing the connection frees its windows, the pixmap and whatever
     // frames are still queued.
-    // This may run from the notifier's own signal.
-    presentEvents_->setEnabled(false);
-    presentEvents_.release()->deleteLater();
+    // This may run from the notifier's own signal; with no application
+    // left there is no signal and no event loop to delete it later.
+    if (QCoreApplication::instance()) {
+        presentEvents_->setEnabled(false);
+        presentEvents_.release()->deleteLater();
+    } else {
+        presentEvents_.reset();
+    }
     xcb_disconnect(static_cast<xcb_connection_t*>(presentConnection_));
     presentConnection_ = nullptr;
     presentViewport_ = clockWindow_ = presentWindow_ = presentPixmap_ = presentGc_ = 0;

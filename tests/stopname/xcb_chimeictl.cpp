@@ -5,6 +5,7 @@
 // widgets drawn above it and at another device pixel ratio the control paints
 // the strip itself.
 #include "common/Clock.h"
+#include "common/Colour.h"
 #include "panel/ui/Form1.h"
 #include "panel/ui/FullScreen.h"
 #include "stopname/ui/ChimeiCtl_B.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPixmap>
@@ -291,4 +294,119 @@ TEST_F(ServerStripTest, WindowsGoWithTheirWindow)
     if (qGuiApp->devicePixelRatio() == 1.0) {
         EXPECT_EQ(onScreen(*ctl), drawn(*ctl)) << "in the second window, top " << ctl->stripTop();
     }
+}
+
+// With the real clock the frames of a pass are queued in the server: what the
+// screen shows, read back during a pass, is the strip at a whole-pixel top
+// near the one the control works out, and after a change no frame queued
+// before it shows.
+class PresentedScrollTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the xcb platform";
+        if (qGuiApp->devicePixelRatio() != 1.0)
+            GTEST_SKIP() << "at another pixel ratio the control paints";
+    }
+
+    static void runFor(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    // The viewport with the strip at top: flat, so the area is all of it.
+    static QImage atTop(const ChimeiCtl_B& c, int top)
+    {
+        QImage img(c.viewportSize(), QImage::Format_RGB32);
+        img.fill(colourFromBgr(c.BackColor()));
+        QPainter p(&img);
+        p.drawImage(QPoint(0, top), c.stripImage());
+        p.end();
+        return img.copy(visibleViewport(c));
+    }
+
+    // The screen equals the strip at some top between where the control had
+    // it just after the read and just before, or up to a frame and a few
+    // pixels behind that: the screen holds the last frame shown, and a busy
+    // machine may hold it a little longer.
+    static void expectShownNearItsTop(ChimeiCtl_B& c, const char* what)
+    {
+        c.tick();
+        const int before = c.stripTop();
+        const QImage shot = onScreen(c);
+        c.tick();
+        const int after = c.stripTop();
+        const int frame = (ChimeiCtl_B::kFrameIntervalMs * c.Speed() + 199) / 200;
+        const int low = after - 1, high = before + frame + 3;
+        for (int top = low; top <= high; ++top)
+            if (shot == atTop(c, top))
+                return;
+        ADD_FAILURE() << what << ": the screen shows the strip at no top in [" << low << ", " << high << "]";
+    }
+};
+
+TEST_F(PresentedScrollTest, QueuedFramesShowTheStripAndGoAtEveryChange)
+{
+    ChimeiCtl_B ctl;
+    ctl.ReadProperties({.BackColor = 0x202020, .ForeColor = 0x00A0FF, .Speed = 20, .ScrollStartWait = 0,
+                        .Appearance = 0});
+    ctl.move(40, 30);
+    ctl.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ctl));
+    ASSERT_TRUE(ctl.shownByServer());
+    ctl.SetChimei(QStringLiteral(u"中央公園前停留所"));
+    runFor(150);
+    ASSERT_TRUE(ctl.framesQueuedInServer()) << "the X server has no Present extension";
+    for (int i = 0; i < 6; ++i) {
+        runFor(120);
+        expectShownNearItsTop(ctl, "during the pass");
+    }
+
+    // A new name: never a frame of the old one.
+    ctl.SetChimei(QStringLiteral(u"市役所南口前駅入口"));
+    EXPECT_FALSE(ctl.framesQueuedInServer());
+    for (int i = 0; i < 8; ++i) {
+        runFor(40);
+        expectShownNearItsTop(ctl, "after a new name");
+    }
+    EXPECT_TRUE(ctl.framesQueuedInServer());
+
+    // Another speed: the frames go and come back at the new one.
+    ctl.setSpeed(60);
+    for (int i = 0; i < 4; ++i) {
+        runFor(60);
+        expectShownNearItsTop(ctl, "after a new speed");
+    }
+    EXPECT_TRUE(ctl.framesQueuedInServer());
+
+    // Hidden, nothing is queued; shown again, the pass goes on.
+    ctl.hide();
+    EXPECT_FALSE(ctl.framesQueuedInServer());
+    runFor(200);
+    ctl.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ctl));
+    runFor(150);
+    EXPECT_TRUE(ctl.framesQueuedInServer());
+    expectShownNearItsTop(ctl, "shown again");
+
+    // A new background: the old colours do not come back.
+    ctl.setBackColor(0x503010);
+    ctl.SetChimei(QStringLiteral(u"中央公園前停留所"));
+    for (int i = 0; i < 4; ++i) {
+        runFor(60);
+        expectShownNearItsTop(ctl, "in a new background");
+    }
+
+    // The environment can keep the window moves.
+    qputenv("VELODNA_NO_PRESENT", "1");
+    ctl.SetChimei(QStringLiteral(u"市役所南口前駅入口"));
+    runFor(150);
+    EXPECT_TRUE(ctl.shownByServer());
+    EXPECT_FALSE(ctl.framesQueuedInServer());
+    expectShownNearItsTop(ctl, "with the window moves");
+    qunsetenv("VELODNA_NO_PRESENT");
 }

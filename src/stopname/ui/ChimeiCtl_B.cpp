@@ -54,7 +54,7 @@ ChimeiCtl_B::ChimeiCtl_B(QWidget* parent)
     server_ = std::make_unique<ServerStrip>(
         viewport_,
         ServerStrip::Source{.strip = [this]() -> const QImage& { return strip_; },
-                            .top = [this] { return stripTop_; },
+                            .top = [this] { return shownTop(); },
                             .background = [this] { return colourFromBgr(back_).rgb(); },
                             .area = [this] { return stripArea(); }},
         [this](bool shown) {
@@ -77,6 +77,22 @@ ChimeiCtl_B::~ChimeiCtl_B()
 bool ChimeiCtl_B::shownByServer() const
 {
     return server_->active();
+}
+
+bool ChimeiCtl_B::framesQueuedInServer() const
+{
+    return server_->presenting();
+}
+
+int ChimeiCtl_B::shownTop()
+{
+    // While frames are queued stripTop_ is brought up to date only at each
+    // wake-up; the server's window is told the top of the present moment.
+    if (server_ && server_->presenting() && scroll_.running()) {
+        advanceScroll(velodna::clock().nowMs());
+        stripTop_ = static_cast<int>(std::floor(scroll_.top()));
+    }
+    return stripTop_;
 }
 
 void ChimeiCtl_B::resizeStrip(int height)
@@ -103,6 +119,9 @@ void ChimeiCtl_B::updateAccessibleName()
 
 void ChimeiCtl_B::SetChimei(const QString& strText)
 {
+    // The queued frames go while the server's window still holds the old
+    // drawing at the top they had reached.
+    server_->stopPresenting();
     // The window system's pending events are not run here: the frame timer
     // keeps the strip moving, and a handler re-entering this call halfway
     // through a drawing would leave half of two names on the strip.
@@ -160,6 +179,7 @@ void ChimeiCtl_B::Refresh()
 void ChimeiCtl_B::startScroll()
 {
     scroll_.start(velodna::clock().nowMs(), wait_, viewport_->height(), strip_.height());
+    advancedToMs_ = velodna::clock().nowMs();
     stripTop_ = viewport_->height();
     scheduleFrame();
     // Last, because the change is reported to the host, whose handler may
@@ -172,6 +192,7 @@ void ChimeiCtl_B::stopScroll()
 {
     if (!scroll_.running())
         return;
+    server_->stopPresenting();
     scroll_.stop();
     frameTimer_.stop();
     // A short name drawn by the same call already sits at the top; a long
@@ -200,6 +221,12 @@ void ChimeiCtl_B::scheduleFrame()
     if (scroll_.pausing()) {
         // Nothing moves during a pause: one wake-up at its end.
         due = scroll_.pauseEndsAtMs() - now;
+    } else if (server_->presenting() || queueFrames()) {
+        // The server shows the queued frames; wake to queue the next ones,
+        // and at the pass's end for the pause.
+        due = kPresentWakeMs;
+        if (queuedPassEndMs_ >= 0)
+            due = std::min(due, queuedPassEndMs_ - now);
     } else {
         // The strip moves Speed/200 pixels a millisecond but is shown on
         // whole pixels: wake when the next whole pixel is reached, and never
@@ -217,12 +244,58 @@ void ChimeiCtl_B::scheduleFrame()
     frameTimer_.start(static_cast<int>(std::clamp<qint64>(due, 1, 1 << 30)));
 }
 
+bool ChimeiCtl_B::queueFrames()
+{
+    if (!server_->mapped())
+        return false;
+    queued_ = scroll_;
+    queuedPasses_ = scroll_.passes();
+    queuedPassEndMs_ = -1;
+    return server_->startPresenting(
+        [this](qint64 ms) -> std::optional<int> {
+            // The same steps as the frame timer makes, frame by frame.
+            queued_.advanceTo(ms, speed_, wait_, viewport_->height());
+            if (queued_.passes() != queuedPasses_ || queued_.pausing()) {
+                queuedPassEndMs_ = ms;
+                return std::nullopt;
+            }
+            return static_cast<int>(std::floor(queued_.top()));
+        },
+        [this] {
+            // Something took the frames back: the frame timer takes over at
+            // once, and queues again where it can.
+            if (scroll_.running() && !scroll_.pausing())
+                frameTimer_.start(0);
+        });
+}
+
+void ChimeiCtl_B::advanceScroll(qint64 nowMs)
+{
+    // The server went on showing the queued frames while this thread may
+    // have been held up: those steps are all made; the catch-up bound holds
+    // only for the time after them.
+    const qint64 shown = std::min(nowMs, server_->presentedUntilMs());
+    for (qint64 t = advancedToMs_ + ScrollState::kMaxCatchUpMs; t < shown; t += ScrollState::kMaxCatchUpMs)
+        scroll_.advanceTo(t, speed_, wait_, viewport_->height());
+    scroll_.advanceTo(nowMs, speed_, wait_, viewport_->height());
+    advancedToMs_ = nowMs;
+}
+
 void ChimeiCtl_B::tick()
 {
     if (!scroll_.running())
         return;
-    scroll_.advanceTo(velodna::clock().nowMs(), speed_, wait_, viewport_->height());
-    showTop(static_cast<int>(std::floor(scroll_.top())));
+    const qint64 now = velodna::clock().nowMs();
+    advanceScroll(now);
+    const int top = static_cast<int>(std::floor(scroll_.top()));
+    if (server_->presenting() && (scroll_.passes() != queuedPasses_ || scroll_.pausing())) {
+        // The pass is over: the pause and the next pass run as ever.
+        stripTop_ = top;
+        server_->stopPresenting();
+    }
+    showTop(top);
+    if (server_->presenting())
+        server_->topUpPresents(now);
     scheduleFrame();
 }
 
@@ -302,6 +375,8 @@ void ChimeiCtl_B::setSpeed(qint16 New_Speed)
     if (moving)
         tick();
     speed_ = New_Speed;
+    // Frames queued at the old speed are taken back.
+    server_->stopPresenting();
     if (moving)
         scheduleFrame();
     emit propertyChanged(QStringLiteral("Speed"));
@@ -310,6 +385,10 @@ void ChimeiCtl_B::setSpeed(qint16 New_Speed)
 void ChimeiCtl_B::setScrollStartWait(qint32 New_ScrollStartWait)
 {
     wait_ = New_ScrollStartWait;
+    if (server_->presenting()) {
+        server_->stopPresenting();
+        scheduleFrame();
+    }
     emit propertyChanged(QStringLiteral("ScrollStartWait"));
 }
 

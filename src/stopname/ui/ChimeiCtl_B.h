@@ -92,6 +92,10 @@ class ChimeiCtl_B : public QWidget {
     // True while the X server shows the strip from windows of its own, so a
     // scroll step moves a window and paints nothing (see ServerStrip).
     bool shownByServer() const;
+    // True while the frames of the running pass are queued in the X server
+    // (see ServerStrip); the control then wakes about twice a second.
+    bool framesQueuedInServer() const;
+    static constexpr int kPresentWakeMs = 500;
 
   signals:
     // Every setter reports the property it set, so the host can store it.
@@ -104,6 +108,9 @@ class ChimeiCtl_B : public QWidget {
     void startScroll();
     void stopScroll();
     void scheduleFrame();
+    void advanceScroll(qint64 nowMs);
+    bool queueFrames();
+    int shownTop();
     void showTop(int top);
     QRect stripArea() const;
     void paintViewport(QPainter& p, const QRect& dirty) const;
@@ -116,6 +123,12 @@ class ChimeiCtl_B : public QWidget {
     int stripTop_ = 0;
     QTimer frameTimer_; // runs only while something moves on the screen
     ScrollState scroll_;
+    qint64 advancedToMs_ = 0; // the time scroll_ was last advanced to
+    // The frames queued in the server are worked out on a copy of the scroll
+    // that runs ahead of it, up to the end of the pass.
+    ScrollState queued_;
+    int queuedPasses_ = 0;
+    qint64 queuedPassEndMs_ = -1; // the first frame past the pass's end
     QString text_;
     quint32 back_ = 0x404040, fore_ = 0x80C0FF;
     qint16 speed_ = 5, mode_ = 2, appearance_ = 1, fontMode_ = 0;

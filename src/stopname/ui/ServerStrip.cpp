@@ -1,19 +1,28 @@
 #include "stopname/ui/ServerStrip.h"
 
+#include "common/Clock.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPlatformSurfaceEvent>
 #include <QRegion>
+#include <QSocketNotifier>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <ctime>
+#include <utility>
 
 #if VELODNA_HAVE_XCB
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
 #include <xcb/xcb.h>
+#endif
+#if VELODNA_HAVE_XCB_PRESENT
+#include <xcb/present.h>
 #endif
 
 namespace velodna {
@@ -55,6 +64,34 @@ bool takesRgb32(xcb_connection_t* c, xcb_visualid_t visual, quint8 depth)
                            v.data->blue_mask == 0xFF;
     return false;
 }
+
+// A strip drawing into a drawable at row y, in as many requests as the
+// server's request size needs (a PutImage request has a 24-byte head).
+void putImage(xcb_connection_t* c, xcb_drawable_t target, xcb_gcontext_t gc, quint8 depth, const QImage& image,
+              int top)
+{
+    const qsizetype rowBytes = image.bytesPerLine();
+    const qsizetype maxBytes = qsizetype(xcb_get_maximum_request_length(c)) * 4 - 24;
+    const int rowsPerRequest = int(std::clamp<qsizetype>(maxBytes / rowBytes, 1, image.height()));
+    for (int y = 0; y < image.height(); y += rowsPerRequest) {
+        const int rows = std::min(rowsPerRequest, image.height() - y);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, target, gc, quint16(image.width()), quint16(rows), 0,
+                      qint16(top + y), 0, depth, quint32(rows * rowBytes), image.constScanLine(y));
+    }
+}
+#endif
+
+#if VELODNA_HAVE_XCB_PRESENT
+// The server's frame times are microseconds of this clock.
+qint64 monotonicUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+// Frames are queued this far ahead; the program wakes every kPresentWakeMs.
+constexpr qint64 kPresentAheadMs = 750;
 #endif
 
 } // namespace
@@ -75,7 +112,9 @@ ServerStrip::~ServerStrip()
         if (o)
             o->removeEventFilter(this);
     onActiveChanged_ = nullptr; // the control is going as well
+    onPresentStopped_ = nullptr;
     destroyWindows();
+    closePresent();
 }
 
 void ServerStrip::watch()
@@ -261,6 +300,10 @@ void ServerStrip::destroyWindows()
 {
     if (!active())
         return;
+    // Our own windows are children of the viewport window: they go first,
+    // with the connection that made them.
+    const bool wasPresenting = presenting();
+    closePresent();
 #if VELODNA_HAVE_XCB
     // After the application has gone, its connection has closed and took
     // the windows with it.
@@ -276,6 +319,8 @@ void ServerStrip::destroyWindows()
     parent_ = xViewport_ = xStrip_ = pixmap_ = gc_ = 0;
     pixmapSize_ = QSize();
     mapped_ = false;
+    if (wasPresenting && onPresentStopped_)
+        std::exchange(onPresentStopped_, nullptr)();
     if (onActiveChanged_)
         onActiveChanged_(false);
 }
@@ -296,6 +341,9 @@ void ServerStrip::place()
             break;
     }
     const bool show = !r.isEmpty() && widget_->isVisible() && !(top->windowState() & Qt::WindowMinimized);
+    // Queued frames were made for the old place; they go once the new one
+    // is in the server (below).
+    const bool withdraw = presenting() && (!show || r != placed_);
     if (show) {
         if (r != placed_) {
             const quint32 g[] = {quint32(r.x()), quint32(r.y()), quint32(r.width()), quint32(r.height())};
@@ -308,7 +356,7 @@ void ServerStrip::place()
         // The strip sits at the area's origin, which the cut may have moved.
         stripOffset_ = origin - r.topLeft();
         const QPoint pos = stripOffset_ + QPoint(0, source_.top());
-        if (pos != stripPos_) {
+        if (pos != stripPos_ && !presenting()) {
             const quint32 p[] = {quint32(pos.x()), quint32(pos.y())};
             xcb_configure_window(c, xStrip_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, p);
             stripPos_ = pos;
@@ -322,14 +370,17 @@ void ServerStrip::place()
         mapped_ = show;
     }
     xcb_flush(c);
+    if (withdraw)
+        withdrawPresents(true);
 #endif
 }
 
 void ServerStrip::topChanged()
 {
 #if VELODNA_HAVE_XCB
-    // A hidden strip is put in place when it is shown again.
-    if (!active() || !mapped_)
+    // A hidden strip is put in place when it is shown again; while frames
+    // are queued, when they are taken back.
+    if (!active() || !mapped_ || presenting())
         return;
     const int y = stripOffset_.y() + source_.top();
     if (y == stripPos_.y())
@@ -366,16 +417,7 @@ void ServerStrip::upload()
         xcb_create_pixmap(c, depth_, pixmap_, xViewport_, quint16(size.width()), quint16(size.height()));
         pixmapSize_ = size;
     }
-    // A long strip goes in as many requests as the server's request size
-    // needs (a PutImage request has a 24-byte head).
-    const qsizetype rowBytes = image->bytesPerLine();
-    const qsizetype maxBytes = qsizetype(xcb_get_maximum_request_length(c)) * 4 - 24;
-    const int rowsPerRequest = int(std::clamp<qsizetype>(maxBytes / rowBytes, 1, size.height()));
-    for (int y = 0; y < size.height(); y += rowsPerRequest) {
-        const int rows = std::min(rowsPerRequest, size.height() - y);
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap_, gc_, quint16(size.width()), quint16(rows), 0,
-                      qint16(y), 0, depth_, quint32(rows * rowBytes), image->constScanLine(y));
-    }
+    putImage(c, pixmap_, gc_, depth_, *image, 0);
     xcb_change_window_attributes(c, xStrip_, XCB_CW_BACK_PIXMAP, &pixmap_);
     if (size != stripSize_) {
         const quint32 s[] = {quint32(size.width()), quint32(size.height())};
@@ -396,6 +438,8 @@ void ServerStrip::stripChanged()
     // exposed: the new drawing is put there at once.
     xcb_clear_area(static_cast<xcb_connection_t*>(connection_), 0, xStrip_, 0, 0, 0, 0);
     xcb_flush(static_cast<xcb_connection_t*>(connection_));
+    presentPixmapFresh_ = false;
+    withdrawPresents(true);
 #endif
 }
 
@@ -409,6 +453,319 @@ void ServerStrip::backgroundChanged()
     xcb_change_window_attributes(c, xViewport_, XCB_CW_BACK_PIXEL, &back);
     xcb_clear_area(c, 0, xViewport_, 0, 0, 0, 0);
     xcb_flush(c);
+    presentPixmapFresh_ = false;
+    withdrawPresents(true);
+#endif
+}
+
+bool ServerStrip::openPresent()
+{
+#if VELODNA_HAVE_XCB_PRESENT
+    if (presentConnection_)
+        return true;
+    if (presentMissing_ || !active())
+        return false;
+    // A connection of our own: the completion events of the frame clock
+    // come to it, and Qt's connection carries on as it was.
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    bool ok = !xcb_connection_has_error(c);
+    const xcb_query_extension_reply_t* ext = ok ? xcb_get_extension_data(c, &xcb_present_id) : nullptr;
+    ok = ext && ext->present;
+    if (ok) {
+        xcb_present_query_version_reply_t* version =
+            xcb_present_query_version_reply(c, xcb_present_query_version(c, 1, 0), nullptr);
+        ok = version != nullptr;
+        std::free(version);
+    }
+    if (ok) {
+        // The same server as Qt's (DISPLAY could name another than the one
+        // Qt was given): the viewport window is there, with its depth.
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, xViewport_), nullptr);
+        ok = g && g->depth == depth_;
+        std::free(g);
+    }
+    if (!ok) {
+        xcb_disconnect(c);
+        presentMissing_ = true;
+        return false;
+    }
+    presentConnection_ = c;
+    presentOpcode_ = ext->major_opcode;
+    presentViewport_ = xViewport_;
+    clockWindow_ = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, clockWindow_, xViewport_, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_present_select_input(c, xcb_generate_id(c), clockWindow_, XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
+    presentGc_ = xcb_generate_id(c);
+    xcb_create_gc(c, presentGc_, clockWindow_, 0, nullptr);
+    xcb_flush(c);
+    presentEvents_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
+    QObject::connect(presentEvents_.get(), &QSocketNotifier::activated, this, [this] { readPresentEvents(); });
+    clockKnown_ = false;
+    return true;
+#else
+    return false;
+#endif
+}
+
+void ServerStrip::closePresent()
+{
+#if VELODNA_HAVE_XCB_PRESENT
+    if (!presentConnection_)
+        return;
+    // Closing the connection frees its windows, the pixmap and whatever
+    // frames are still queued.
+    // This may run from the notifier's own signal; with no application
+    // left there is no signal and no event loop to delete it later.
+    if (QCoreApplication::instance()) {
+        presentEvents_->setEnabled(false);
+        presentEvents_.release()->deleteLater();
+    } else {
+        presentEvents_.reset();
+    }
+    xcb_disconnect(static_cast<xcb_connection_t*>(presentConnection_));
+    presentConnection_ = nullptr;
+    presentViewport_ = clockWindow_ = presentWindow_ = presentPixmap_ = presentGc_ = 0;
+    presentPixmapSize_ = QSize();
+    presentPixmapFresh_ = false;
+    clockKnown_ = false;
+    clockAskedAtMs_ = -1;
+    topAt_ = nullptr;
+#endif
+}
+
+int ServerStrip::presentPadding() const
+{
+    return placed_.height() + source_.area().height() + std::abs(stripOffset_.y());
+}
+
+void ServerStrip::uploadPresentPixmap()
+{
+#if VELODNA_HAVE_XCB_PRESENT
+    auto* c = static_cast<xcb_connection_t*>(presentConnection_);
+    const QImage image = source_.strip().convertToFormat(QImage::Format_RGB32);
+    // Background above and below, so that wherever the strip stands in a
+    // pass the pixmap covers the whole window.
+    presentPad_ = presentPadding();
+    const QSize size(image.width(), image.height() + 2 * presentPad_);
+    if (presentPixmap_ && presentPixmapSize_ != size) {
+        xcb_free_pixmap(c, presentPixmap_);
+        presentPixmap_ = 0;
+    }
+    if (!presentPixmap_) {
+        presentPixmap_ = xcb_generate_id(c);
+        xcb_create_pixmap(c, depth_, presentPixmap_, clockWindow_, quint16(size.width()), quint16(size.height()));
+        presentPixmapSize_ = size;
+    }
+    const quint32 back = (source_.background() & 0xFFFFFFu) | alpha_;
+    xcb_change_gc(c, presentGc_, XCB_GC_FOREGROUND, &back);
+    const xcb_rectangle_t all{0, 0, quint16(size.width()), quint16(size.height())};
+    xcb_poly_fill_rectangle(c, presentPixmap_, presentGc_, 1, &all);
+    putImage(c, presentPixmap_, presentGc_, depth_, image, presentPad_);
+    presentPixmapFresh_ = true;
+#endif
+}
+
+bool ServerStrip::startPresenting(TopAt topAt, std::function<void()> onStopped)
+{
+#if VELODNA_HAVE_XCB_PRESENT
+    if (presenting())
+        return true;
+    if (!active() || !mapped_ || presentMissing_ || qEnvironmentVariableIntValue("VELODNA_NO_PRESENT") == 1)
+        return false;
+    // Frame times are the server's clock; a clock of the control's own (the
+    // tests' manual one) has nothing to do with them.
+    if (!dynamic_cast<const RealClock*>(&velodna::clock()))
+        return false;
+    const QImage& strip = source_.strip();
+    // The pixmap's offsets are 16-bit.
+    if (strip.isNull() || strip.height() + 2 * (placed_.height() + source_.area().height()) > 30000)
+        return false;
+    if (!openPresent())
+        return false;
+    auto* c = static_cast<xcb_connection_t*>(presentConnection_);
+    if (!presentPixmapFresh_ || presentPad_ != presentPadding())
+        uploadPresentPixmap();
+    // With no background the window shows, until its first frame, what the
+    // strip window beneath it shows, which is where the strip is now.
+    presentWindow_ = xcb_generate_id(c);
+    const quint32 none = XCB_BACK_PIXMAP_NONE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, presentWindow_, presentViewport_, 0, 0,
+                      quint16(std::max(1, placed_.width())), quint16(std::max(1, placed_.height())), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXMAP, &none);
+    xcb_map_window(c, presentWindow_);
+    topAt_ = std::move(topAt);
+    onPresentStopped_ = std::move(onStopped);
+    const qint64 now = velodna::clock().nowMs();
+    clockOffsetMs_ = now - monotonicUs() / 1000;
+    queuedMsc_ = 0;
+    queuedTop_ = stripPos_.y() - stripOffset_.y();
+    queuedUntilMs_ = now;
+    passEnded_ = false;
+    if (clockKnown_)
+        topUpPresents(now);
+    else
+        askForFrameClock();
+    xcb_flush(c);
+    return true;
+#else
+    Q_UNUSED(topAt);
+    Q_UNUSED(onStopped);
+    return false;
+#endif
+}
+
+void ServerStrip::askForFrameClock()
+{
+#if VELODNA_HAVE_XCB_PRESENT
+    if (clockAskedAtMs_ >= 0)
+        return;
+    // Answered at the next frame, with its counter and time.
+    xcb_present_notify_msc(static_cast<xcb_connection_t*>(presentConnection_), clockWindow_, 0, 0, 1, 0);
+    clockAskedAtMs_ = velodna::clock().nowMs();
+#endif
+}
+
+void ServerStrip::readPresentEvents()
+{
+    if (drainPresentEvents() && presenting())
+        topUpPresents(velodna::clock().nowMs());
+}
+
+bool ServerStrip::drainPresentEvents()
+{
+    bool first = false;
+#if VELODNA_HAVE_XCB_PRESENT
+    auto* c = static_cast<xcb_connection_t*>(presentConnection_);
+    if (!c)
+        return false;
+    bool failed = false;
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+        const quint8 type = e->response_type & 0x7F;
+        if (type == 0) {
+            failed = true; // a request of ours was refused
+        } else if (type == XCB_GE_GENERIC) {
+            const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(e);
+            const auto* n = reinterpret_cast<const xcb_present_complete_notify_event_t*>(e);
+            if (ge->extension == presentOpcode_ && ge->event_type == XCB_PRESENT_COMPLETE_NOTIFY &&
+                n->kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC && n->window == clockWindow_) {
+                clockAskedAtMs_ = -1;
+                // Frame times must be on CLOCK_MONOTONIC, as the mapping to
+                // the control's clock takes them to be.
+                if (std::llabs(qint64(n->ust) - monotonicUs()) > 1000000) {
+                    failed = true;
+                } else if (clockKnown_ && n->msc < anchorMsc_) {
+                    failed = true; // another counter: another screen, say
+                } else {
+                    if (clockKnown_ && n->msc >= anchorMsc_ + 10 && n->ust > anchorUst_)
+                        frameUs_ = std::clamp(double(n->ust - anchorUst_) / double(n->msc - anchorMsc_), 2000.0,
+                                              100000.0);
+                    first = first || !clockKnown_;
+                    anchorUst_ = n->ust;
+                    anchorMsc_ = n->msc;
+                    clockKnown_ = true;
+                }
+            }
+        }
+        std::free(e);
+    }
+    if (failed || xcb_connection_has_error(c)) {
+        // Back to moving the strip window, for good.
+        presentMissing_ = true;
+        withdrawPresents(true);
+        closePresent();
+        return false;
+    }
+#endif
+    return first;
+}
+
+void ServerStrip::topUpPresents(qint64 nowMs)
+{
+#if VELODNA_HAVE_XCB_PRESENT
+    // Events may wait in the connection's buffer, where the notifier does
+    // not see them.
+    drainPresentEvents();
+    if (!presenting())
+        return;
+    auto* c = static_cast<xcb_connection_t*>(presentConnection_);
+    // A server that stops answering leaves the strip to the window moves;
+    // one that never told the frame clock, at once, as nothing moves meanwhile.
+    if (clockAskedAtMs_ >= 0 && nowMs - clockAskedAtMs_ > (clockKnown_ ? 2000 : 300)) {
+        presentMissing_ = true;
+        withdrawPresents(true);
+        closePresent();
+        return;
+    }
+    if (!clockKnown_ || passEnded_) {
+        xcb_flush(c);
+        return;
+    }
+    auto frameMs = [this](quint64 msc) {
+        const double us = double(anchorUst_) + (double(msc) - double(anchorMsc_)) * frameUs_;
+        return qint64(std::floor(us / 1000.0)) + clockOffsetMs_;
+    };
+    const double sinceAnchor = double(monotonicUs() - qint64(anchorUst_)) / frameUs_;
+    const quint64 current = anchorMsc_ + quint64(std::max(0.0, std::floor(sinceAnchor)));
+    const qint64 horizon = nowMs + kPresentAheadMs;
+    for (quint64 msc = std::max(queuedMsc_ + 1, current + 1);; ++msc) {
+        const qint64 t = frameMs(msc);
+        if (t > horizon)
+            break;
+        const std::optional<int> top = topAt_(t);
+        if (!top) {
+            passEnded_ = true;
+            break;
+        }
+        queuedMsc_ = msc;
+        queuedUntilMs_ = t;
+        // A frame where the strip stays where it was needs nothing.
+        if (*top == queuedTop_)
+            continue;
+        queuedTop_ = *top;
+        xcb_present_pixmap(c, presentWindow_, presentPixmap_, quint32(msc), 0, 0, qint16(stripOffset_.x()),
+                           qint16(stripOffset_.y() + *top - presentPad_), 0, 0, 0, XCB_PRESENT_OPTION_NONE, msc,
+                           0, 0, 0, nullptr);
+    }
+    // The clock is read again for the next wake-up.
+    askForFrameClock();
+    xcb_flush(c);
+#else
+    Q_UNUSED(nowMs);
+#endif
+}
+
+void ServerStrip::stopPresenting()
+{
+    withdrawPresents(false);
+}
+
+void ServerStrip::withdrawPresents(bool report)
+{
+#if VELODNA_HAVE_XCB_PRESENT
+    if (!presenting())
+        return;
+    // The strip window is put where the frames had got to, and the server
+    // has done that before the window over it goes (the two connections'
+    // requests are not ordered otherwise).
+    if (auto* qt = static_cast<xcb_connection_t*>(connection_); qt && qt == qtConnection()) {
+        const QPoint pos = stripOffset_ + QPoint(0, source_.top());
+        const quint32 p[] = {quint32(pos.x()), quint32(pos.y())};
+        xcb_configure_window(qt, xStrip_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, p);
+        stripPos_ = pos;
+        std::free(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
+    }
+    // Destroying the window drops the frames still queued for it.
+    auto* c = static_cast<xcb_connection_t*>(presentConnection_);
+    xcb_destroy_window(c, presentWindow_);
+    xcb_flush(c);
+    presentWindow_ = 0;
+    topAt_ = nullptr;
+    auto stopped = std::exchange(onPresentStopped_, nullptr);
+    if (report && stopped)
+        stopped();
+#else
+    Q_UNUSED(report);
 #endif
 }
 

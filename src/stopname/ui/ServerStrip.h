@@ -12,6 +12,13 @@
 // no widget standing above the viewport, and when that window's visual takes
 // the strip's pixels as they are. Elsewhere the control paints the strip
 // itself.
+//
+// While a pass of a long name runs, its frames can also be queued in the
+// server ahead of time (the Present extension, on a connection of our own):
+// a present window over the viewport window shows a padded copy of the
+// strip at each frame's offset, and the program wakes about twice a second
+// instead of every frame. Destroying that window drops whatever is still
+// queued, which is how any change takes the frames back.
 #include <QImage>
 #include <QObject>
 #include <QPoint>
@@ -19,8 +26,11 @@
 #include <QRect>
 #include <QRgb>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
+class QSocketNotifier;
 class QWidget;
 class QWindow;
 
@@ -55,6 +65,22 @@ class ServerStrip : public QObject {
     // Works out again whether the windows can be used and where they go.
     void sync();
 
+    // The strip's whole-pixel top at a time of the control's clock, asked for
+    // frame after frame in rising order; nothing once the pass has ended.
+    using TopAt = std::function<std::optional<int>(qint64 ms)>;
+    // Starts queueing the frames of a pass; false where it cannot (no
+    // Present extension, VELODNA_NO_PRESENT=1, windows not on the screen,
+    // a clock of the control's own). onStopped runs when anything takes the
+    // frames back except stopPresenting().
+    bool startPresenting(TopAt topAt, std::function<void()> onStopped);
+    // Queues the frames up to about half a second after nowMs.
+    void topUpPresents(qint64 nowMs);
+    // Takes back what is queued; the strip window shows the source's top.
+    void stopPresenting();
+    bool presenting() const { return presentWindow_ != 0; }
+    // The time of the last frame queued, on the control's clock.
+    qint64 presentedUntilMs() const { return queuedUntilMs_; }
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -66,6 +92,14 @@ class ServerStrip : public QObject {
     void place();
     void upload();
     void watch();
+    bool openPresent();
+    void closePresent();
+    void withdrawPresents(bool report);
+    void readPresentEvents();
+    bool drainPresentEvents(); // true when the frame clock has just become known
+    int presentPadding() const;
+    void uploadPresentPixmap();
+    void askForFrameClock();
 
     QWidget* widget_;
     Source source_;
@@ -91,6 +125,34 @@ class ServerStrip : public QObject {
     bool mapped_ = false;
     bool syncing_ = false;
     quint32 refusedParent_ = 0; // a window whose visual cannot take the strip
+
+    // The presenting, on a connection of our own so that its events come to
+    // us and not to Qt; 0 or null when not made.
+    void* presentConnection_ = nullptr;
+    bool presentMissing_ = false; // the extension or the connection failed
+    std::unique_ptr<QSocketNotifier> presentEvents_;
+    quint8 presentOpcode_ = 0;
+    quint32 presentViewport_ = 0; // the viewport window the two below are in
+    quint32 clockWindow_ = 0;     // unmapped; its NotifyMSC events give the frame clock
+    quint32 presentWindow_ = 0;   // mapped over the viewport while frames are queued
+    quint32 presentPixmap_ = 0;   // the strip padded with the background
+    quint32 presentGc_ = 0;
+    QSize presentPixmapSize_;
+    int presentPad_ = 0;         // rows of background above the strip in the pixmap
+    bool presentPixmapFresh_ = false;
+    TopAt topAt_;
+    std::function<void()> onPresentStopped_;
+    // The frame clock: a frame counter (MSC) and its time in microseconds of
+    // CLOCK_MONOTONIC, with the interval between frames.
+    bool clockKnown_ = false;
+    quint64 anchorUst_ = 0, anchorMsc_ = 0;
+    double frameUs_ = 1e6 / 60;
+    qint64 clockOffsetMs_ = 0; // the control's clock minus CLOCK_MONOTONIC
+    qint64 clockAskedAtMs_ = -1; // a NotifyMSC not yet answered
+    quint64 queuedMsc_ = 0;      // the last frame asked for, 0 before the first
+    int queuedTop_ = 0;
+    qint64 queuedUntilMs_ = 0;
+    bool passEnded_ = false;
 };
 
 } // namespace velodna

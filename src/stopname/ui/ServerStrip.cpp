@@ -79,6 +79,21 @@ void putImage(xcb_connection_t* c, xcb_drawable_t target, xcb_gcontext_t gc, qui
                       qint16(top + y), 0, depth, quint32(rows * rowBytes), image.constScanLine(y));
     }
 }
+
+// A pixmap of the given size: the one held if it has that size, else a new one.
+void ensurePixmap(xcb_connection_t* c, quint32& pixmap, QSize& held, const QSize& size, xcb_drawable_t onScreenOf,
+                  quint8 depth)
+{
+    if (pixmap && held != size) {
+        xcb_free_pixmap(c, pixmap);
+        pixmap = 0;
+    }
+    if (!pixmap) {
+        pixmap = xcb_generate_id(c);
+        xcb_create_pixmap(c, depth, pixmap, onScreenOf, quint16(size.width()), quint16(size.height()));
+        held = size;
+    }
+}
 #endif
 
 #if VELODNA_HAVE_XCB_PRESENT
@@ -408,15 +423,7 @@ void ServerStrip::upload()
     const QSize size = image->size();
     if (size.isEmpty())
         return;
-    if (pixmap_ && pixmapSize_ != size) {
-        xcb_free_pixmap(c, pixmap_);
-        pixmap_ = 0;
-    }
-    if (!pixmap_) {
-        pixmap_ = xcb_generate_id(c);
-        xcb_create_pixmap(c, depth_, pixmap_, xViewport_, quint16(size.width()), quint16(size.height()));
-        pixmapSize_ = size;
-    }
+    ensurePixmap(c, pixmap_, pixmapSize_, size, xViewport_, depth_);
     putImage(c, pixmap_, gc_, depth_, *image, 0);
     xcb_change_window_attributes(c, xStrip_, XCB_CW_BACK_PIXMAP, &pixmap_);
     if (size != stripSize_) {
@@ -548,15 +555,7 @@ void ServerStrip::uploadPresentPixmap()
     // pass the pixmap covers the whole window.
     presentPad_ = presentPadding();
     const QSize size(image.width(), image.height() + 2 * presentPad_);
-    if (presentPixmap_ && presentPixmapSize_ != size) {
-        xcb_free_pixmap(c, presentPixmap_);
-        presentPixmap_ = 0;
-    }
-    if (!presentPixmap_) {
-        presentPixmap_ = xcb_generate_id(c);
-        xcb_create_pixmap(c, depth_, presentPixmap_, clockWindow_, quint16(size.width()), quint16(size.height()));
-        presentPixmapSize_ = size;
-    }
+    ensurePixmap(c, presentPixmap_, presentPixmapSize_, size, clockWindow_, depth_);
     const quint32 back = (source_.background() & 0xFFFFFFu) | alpha_;
     xcb_change_gc(c, presentGc_, XCB_GC_FOREGROUND, &back);
     const xcb_rectangle_t all{0, 0, quint16(size.width()), quint16(size.height())};

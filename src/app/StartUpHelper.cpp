@@ -1,5 +1,6 @@
 #include "app/StartUpHelper.h"
 
+#include <QDBusConnection>
 #include <QFontDatabase>
 #include <QStringList>
 #include <fontconfig/fontconfig.h>
@@ -7,8 +8,8 @@
 
 namespace velodna {
 
-StartUpHelper::StartUpHelper(std::vector<std::span<const std::byte>> readIn)
-    : readIn_(std::move(readIn)), thread_([this] { run(); })
+StartUpHelper::StartUpHelper(std::vector<std::span<const std::byte>> readIn, bool connectSessionBus)
+    : readIn_(std::move(readIn)), connectSessionBus_(connectSessionBus), thread_([this] { run(); })
 {
 }
 
@@ -40,6 +41,15 @@ void StartUpHelper::finish()
 
 void StartUpHelper::run()
 {
+    // Qt keeps one session bus connection per process, made by whichever
+    // thread asks first. The window thread asks when the first control is
+    // made, for the accessibility support, and would wait there for the
+    // connection (several milliseconds, more when no bus is found and an
+    // automatic start is tried). Made from here, the connection starts with
+    // its messages delivered at once rather than from the event loop's start;
+    // the program offers nothing on that bus, so nothing is asked of it early.
+    if (connectSessionBus_)
+        (void)QDBusConnection::sessionBus();
     // fontconfig reads its configuration and font caches once per process,
     // for whichever thread asks first; Qt asks again and finds them read.
     FcInit();

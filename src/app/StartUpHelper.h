@@ -1,10 +1,11 @@
 #pragma once
 // Work of the start-up that needs neither the windows nor the window thread
-// runs on a helper thread beside it: reading the machine's font configuration
-// and, once the application object exists, its list of fonts, and bringing
-// in the pages of data the first frame is sure to read (the stored panel
-// picture). The window thread, when it comes to each, finds it done, or waits
-// for it as it would have waited for its own doing.
+// runs on a helper thread beside it: connecting to the session bus, reading
+// the machine's font configuration and, once the application object exists,
+// its list of fonts, and bringing in the pages of data the first frame is
+// sure to read (the stored panel picture). The window thread, when it comes
+// to each, finds it done, or waits for it as it would have waited for its own
+// doing.
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -19,7 +20,9 @@ class StartUpHelper {
     // Starts at once. `readIn` is read-only data of the program's own that
     // the first frame reads; the helper touches each of its pages once, so
     // the window thread does not wait for them to be mapped.
-    explicit StartUpHelper(std::vector<std::span<const std::byte>> readIn = {});
+    // `connectSessionBus`: the program will show windows, whose accessibility
+    // support connects to the session bus at the first control made.
+    explicit StartUpHelper(std::vector<std::span<const std::byte>> readIn = {}, bool connectSessionBus = false);
     ~StartUpHelper(); // finish()
     StartUpHelper(const StartUpHelper&) = delete;
     StartUpHelper& operator=(const StartUpHelper&) = delete;
@@ -35,6 +38,7 @@ class StartUpHelper {
 
     enum class Step { Waiting, FillList, Stop };
     std::vector<std::span<const std::byte>> readIn_;
+    bool connectSessionBus_ = false;
     std::mutex mutex_;
     std::condition_variable wake_;
     Step step_ = Step::Waiting;

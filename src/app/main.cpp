@@ -23,10 +23,15 @@ int main(int argc, char** argv)
     // A picture, the help or the version needs no display, and shows nothing.
     if (velodna::runsWithoutWindows(argc, argv))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The font configuration is read, and the stored panel picture brought
-    // in, beside the application object's start.
+    // Windows on a screen bring the accessibility support, which uses the
+    // session bus; the off-screen platforms have neither.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool showsWindows = platform != "offscreen" && platform != "minimal";
+    // The session bus is connected, the font configuration read and the
+    // stored panel picture brought in, beside the application object's start.
     velodna::StartUpHelper helper({std::as_bytes(std::span(velodna::kStoredPanelPicture,
-                                                           size_t(velodna::kStoredPanelPictureCount)))});
+                                                           size_t(velodna::kStoredPanelPictureCount)))},
+                                  showsWindows);
     QApplication app(argc, argv);
     // The helper ends before the application object does, however main returns.
     struct FinishHelper {

@@ -133,8 +133,10 @@ TEST_F(ServerStripTest, ScrollStepsMoveTheServersWindowAndPaintNothing)
         ctl.setScrollStartWait(0);
         ctl.move(60, 40);
         ctl.show();
+        // The server's windows wait for the first paint to have been shown.
+        EXPECT_FALSE(ctl.shownByServer());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&ctl));
-        ASSERT_TRUE(ctl.shownByServer());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ctl.shownByServer(); }));
         ctl.SetChimei(longName);
         settle();
         PaintCounter counter(ctl.findChild<QWidget*>(QStringLiteral("Picture2")));
@@ -174,6 +176,7 @@ TEST_F(ServerStripTest, FollowsTheWidgetOnThePanelAndThroughTheFullScreen)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     ChimeiCtl_B& ctl = *panel.ChimeiCtl();
     const bool server = qGuiApp->devicePixelRatio() == 1.0;
+    settle();
     EXPECT_EQ(ctl.shownByServer(), server);
     ctl.setScrollStartWait(0);
     ctl.setSpeed(20);
@@ -357,7 +360,7 @@ TEST_F(PresentedScrollTest, QueuedFramesShowTheStripAndGoAtEveryChange)
     ctl.move(40, 30);
     ctl.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&ctl));
-    ASSERT_TRUE(ctl.shownByServer());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ctl.shownByServer(); }));
     ctl.SetChimei(QStringLiteral(u"中央公園前停留所"));
     runFor(150);
     ASSERT_TRUE(ctl.framesQueuedInServer()) << "the X server has no Present extension";

@@ -189,6 +189,14 @@ bool ServerStrip::eventFilter(QObject* watched, QEvent* event)
     case QEvent::ScreenChangeInternal: // the pixel ratio may change with the screen
         sync();
         break;
+    case QEvent::Paint:
+        // The filter runs before the paint; a queued call runs once the
+        // window's paint pass and its flush to the screen have returned.
+        if (watched == widget_ && !firstPaintShown_) {
+            firstPaintShown_ = true;
+            QMetaObject::invokeMethod(this, &ServerStrip::sync, Qt::QueuedConnection);
+        }
+        break;
     default:
         break;
     }
@@ -241,7 +249,7 @@ void ServerStrip::sync()
         destroyWindows();
     if (want && surface_ != top->windowHandle())
         watch();
-    if (want && !active() && parent != refusedParent_)
+    if (want && !active() && parent != refusedParent_ && firstPaintShown_)
         create(top);
     if (active())
         place();

@@ -11,7 +11,9 @@
 // (not one carried by a graphics view, as in the panel's full screen), with
 // no widget standing above the viewport, and when that window's visual takes
 // the strip's pixels as they are. Elsewhere the control paints the strip
-// itself.
+// itself. It also paints itself until its first paint has been shown: the
+// windows are made just after it, so their round trips to the server do not
+// hold up the first frame of the window around it.
 //
 // While a pass of a long name runs, its frames can also be queued in the
 // server ahead of time (the Present extension, on a connection of our own):
@@ -124,6 +126,7 @@ class ServerStrip : public QObject {
     QSize stripSize_;
     bool mapped_ = false;
     bool syncing_ = false;
+    bool firstPaintShown_ = false;
     quint32 refusedParent_ = 0; // a window whose visual cannot take the strip
 
     // The presenting, on a connection of our own so that its events come to

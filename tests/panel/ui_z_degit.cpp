@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "panel/ui/DegitLayer.h"
 #include "panel/ui/Z_Degit.h"
 #include "reslib/ui/Dlg100.h"
 
@@ -379,4 +380,42 @@ TEST(Z_Degit, UnseenCellHoldsWhatASeenCellDraws)
     unseen.setValue(88);
     seen.show();
     EXPECT_EQ(unseen.surface(), seen.surface());
+}
+
+TEST(DegitLayer, ShapeFollowsTheCellsThroughShowingMovesAndHiding)
+{
+    QWidget parent;
+    parent.resize(300, 120);
+    std::vector<Z_Degit*> cells;
+    for (int i = 0; i < 3; ++i) {
+        auto* cell = new Z_Degit(&parent);
+        cell->move(10 + 90 * i, 10);
+        cells.push_back(cell);
+    }
+    auto* layer = new DegitLayer(&parent);
+    layer->addCells(cells);
+    auto expected = [&] {
+        QRegion r;
+        for (Z_Degit* c : cells)
+            if (!c->isHidden())
+                r += c->geometry();
+        return r;
+    };
+    // Placed while hidden: showing sends each cell its move and resize.
+    cells[1]->move(100, 40);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    EXPECT_EQ(layer->shape(), expected());
+
+    const std::function<void()> changes[] = {
+        [&] { cells[0]->move(20, 60); },
+        [&] { cells[2]->resize(cells[2]->width() / 2, cells[2]->height()); },
+        [&] { cells[1]->hide(); },
+        [&] { cells[1]->move(150, 70); }, // hidden: no part of the shape
+        [&] { cells[1]->show(); },
+    };
+    for (size_t k = 0; k < std::size(changes); ++k) {
+        changes[k]();
+        EXPECT_EQ(layer->shape(), expected()) << k;
+    }
 }

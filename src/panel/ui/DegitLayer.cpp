@@ -61,11 +61,19 @@ bool DegitLayer::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::Resize:
-        if (watched == parent())
+        if (watched == parent()) {
             setGeometry(parentWidget()->rect());
-        reshape();
+            reshape();
+        } else if (!placedAsShaped(watched)) {
+            reshape();
+        }
         break;
     case QEvent::Move:
+        // Showing the panel sends every cell the move and resize that were
+        // set while it was hidden: each finds its place already taken.
+        if (watched != parent() && !placedAsShaped(watched))
+            reshape();
+        break;
     case QEvent::ShowToParent:
     case QEvent::HideToParent:
     case QEvent::ZOrderChange:
@@ -76,6 +84,16 @@ bool DegitLayer::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return false;
+}
+
+bool DegitLayer::placedAsShaped(const QObject* watched) const
+{
+    const auto* cell = static_cast<const Z_Degit*>(watched);
+    const auto placed =
+        std::find_if(shown_.begin(), shown_.end(), [cell](const Placed& p) { return p.cell == cell; });
+    if (cell->isHidden())
+        return placed == shown_.end();
+    return placed != shown_.end() && placed->rect == cell->geometry().translated(-pos());
 }
 
 void DegitLayer::reshape()

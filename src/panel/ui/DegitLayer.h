@@ -33,6 +33,8 @@ class DegitLayer : public QWidget, public DegitHost {
 
   private:
     void reshape();
+    // The cell stands where, and as, the last shaping found it.
+    bool placedAsShaped(const QObject* cell) const;
 
     // Shown cells in stacking order, lowest first, with their rectangles.
     struct Placed {

@@ -30,8 +30,12 @@ trap cleanup EXIT
 
 if [ -z "${DISPLAY:-}" ]; then
   # Xvfb picks a free display number and writes it to the given descriptor.
+  # Without -noreset it starts itself over each time its last client goes,
+  # 30-40 ms of work that the next start would wait for at its connection,
+  # in both programs alike; a desktop's server, always holding clients,
+  # never does.
   exec 3<> "$tmp/displayfd" 
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 50); do [ -s "$tmp/displayfd" ] && break; sleep 0.1; done
   exec 3>&-
@@ -51,6 +55,7 @@ unset VELODNA_EXIT_AFTER_FIRST_FRAME
 
 count_linked() { ldd "$1" | grep -c '/'; }
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at start; display $DISPLAY"
+cpu_at_start="$(head -n1 /proc/stat)"
 echo "linked shared libraries (ldd): program $(count_linked "$tmp/app/VelodnaDar4"), floor $(count_linked "$floor")"
 
 cd "$tmp/app"
@@ -108,3 +113,10 @@ if left:
     sys.exit(f"coldstart: a settings file was written: {left}")
 PY
 echo "load average $(cut -d' ' -f1-3 /proc/loadavg) at end"
+# On a virtual machine, the time the host gave to others while this machine
+# had work ("steal") stretches every figure and its spread; a quiet machine
+# shows next to none.
+printf '%s\n%s\n' "$cpu_at_start" "$(head -n1 /proc/stat)" | awk '
+  { busy[NR] = $2 + $3 + $4 + $7 + $8; steal[NR] = $9 }
+  END { b = busy[2] - busy[1]; st = steal[2] - steal[1]
+        if (b + st > 0) printf "steal: %.0f%% of the busy time during the runs\n", 100 * st / (b + st) }'

@@ -14,30 +14,87 @@
 
 namespace velodna {
 
+#if VELODNA_HAVE_XCB
+namespace {
+
+xcb_connection_t* x11Connection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The two names the hint needs, asked for once per connection.
+struct HintAtoms {
+    xcb_connection_t* connection = nullptr;
+    xcb_intern_atom_cookie_t stateCookie{};
+    xcb_intern_atom_cookie_t skipCookie{};
+    bool asked = false; // and not yet read
+    xcb_atom_t state = XCB_ATOM_NONE;
+    xcb_atom_t skipTaskbar = XCB_ATOM_NONE;
+};
+
+HintAtoms& hintAtoms()
+{
+    static HintAtoms atoms;
+    return atoms;
+}
+
+// Both names are asked for before either answer is read: one round trip to
+// the display server instead of two.
+void ask(xcb_connection_t* c)
+{
+    HintAtoms& a = hintAtoms();
+    auto intern = [c](const char* name) {
+        return xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    };
+    a = HintAtoms{};
+    a.connection = c;
+    a.stateCookie = intern("_NET_WM_STATE");
+    a.skipCookie = intern("_NET_WM_STATE_SKIP_TASKBAR");
+    a.asked = true;
+}
+
+// The answers, read once; false when the server knows neither name.
+bool answered(xcb_connection_t* c)
+{
+    HintAtoms& a = hintAtoms();
+    if (a.connection != c)
+        ask(c);
+    if (a.asked) {
+        auto read = [c](xcb_intern_atom_cookie_t cookie) -> xcb_atom_t {
+            xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, cookie, nullptr);
+            const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+            std::free(r);
+            return atom;
+        };
+        a.state = read(a.stateCookie);
+        a.skipTaskbar = read(a.skipCookie);
+        a.asked = false;
+    }
+    return a.state != XCB_ATOM_NONE && a.skipTaskbar != XCB_ATOM_NONE;
+}
+
+} // namespace
+#endif
+
+void prepareTaskBarHint()
+{
+#if VELODNA_HAVE_XCB
+    if (xcb_connection_t* c = x11Connection(); c && hintAtoms().connection != c) {
+        ask(c);
+        xcb_flush(c);
+    }
+#endif
+}
+
 void keepOutOfTaskBar(QWidget* w)
 {
 #if VELODNA_HAVE_XCB
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection())
+    xcb_connection_t* c = x11Connection();
+    if (!c || !answered(c))
         return;
-    xcb_connection_t* c = x11->connection();
-    // Both names are asked for before either answer is read: one round trip
-    // to the display server instead of two.
-    auto ask = [c](const char* name) {
-        return xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    };
-    auto answer = [c](xcb_intern_atom_cookie_t cookie) -> xcb_atom_t {
-        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, cookie, nullptr);
-        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(r);
-        return a;
-    };
-    const xcb_intern_atom_cookie_t stateCookie = ask("_NET_WM_STATE");
-    const xcb_intern_atom_cookie_t skipCookie = ask("_NET_WM_STATE_SKIP_TASKBAR");
-    const xcb_atom_t state = answer(stateCookie);
-    const xcb_atom_t skipTaskbar = answer(skipCookie);
-    if (state == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE)
-        return;
+    const xcb_atom_t state = hintAtoms().state;
+    const xcb_atom_t skipTaskbar = hintAtoms().skipTaskbar;
     const auto window = static_cast<xcb_window_t>(w->winId());
     // Keep the states already set; the window system adds its own to them.
     std::vector<xcb_atom_t> atoms;

@@ -183,6 +183,8 @@ frmCtl::frmCtl(Form1* panel, frmOption* options, SoundPlayer* sound, QWidget* pa
 
     // Screen readers meet the console as a dialog, as the window manager does.
     installWindowRoles();
+    // Answered while the controls are made, for the window's first showing.
+    prepareTaskBarHint();
     CreateWidgets();
     ConnectWidgets();
     installKeys(this);

@@ -6,6 +6,11 @@
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
+#if VELODNA_HAVE_XLIB
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
+
 namespace velodna {
 
 StartUpHelper::StartUpHelper(std::vector<std::span<const std::byte>> readIn, bool connectSessionBus)
@@ -18,12 +23,14 @@ StartUpHelper::~StartUpHelper()
     finish();
 }
 
-void StartUpHelper::applicationReady()
+void StartUpHelper::applicationReady(void* x11Display)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (step_ == Step::Waiting)
+        if (step_ == Step::Waiting) {
             step_ = Step::FillList;
+            x11Display_ = x11Display;
+        }
     }
     wake_.notify_one();
 }
@@ -67,7 +74,26 @@ void StartUpHelper::run()
     wake_.wait(lock, [this] { return step_ != Step::Waiting; });
     if (step_ != Step::FillList)
         return;
+    void* const display = x11Display_;
     lock.unlock();
+#if VELODNA_HAVE_XLIB
+    // Qt gives Xlib every window title as well, converted to compound text
+    // when it is not Latin-1, as the program's Japanese titles are. The first
+    // conversion reads Xlib's locale files and asks the display for the name
+    // of that text type: done here, the window thread finds both known. Qt
+    // has made Xlib safe to use from any thread.
+    if (display) {
+        char title[] = "集中操作盤";
+        char* titles[] = {title};
+        XTextProperty converted{};
+        if (XmbTextListToTextProperty(static_cast<Display*>(display), titles, 1, XStdICCTextStyle, &converted) >=
+                Success &&
+            converted.value)
+            XFree(converted.value);
+    }
+#else
+    (void)display;
+#endif
     // Qt's font list is one for all threads and guarded by Qt; the window
     // thread's first look-up finds it filled, or waits for it.
     (void)QFontDatabase::families();

@@ -27,8 +27,10 @@ class StartUpHelper {
     StartUpHelper(const StartUpHelper&) = delete;
     StartUpHelper& operator=(const StartUpHelper&) = delete;
 
-    // The application object exists: the helper fills its font list too.
-    void applicationReady();
+    // The application object exists: the helper fills its font list too,
+    // and warms the conversion of window titles for the X11 display (an Xlib
+    // Display*, or null).
+    void applicationReady(void* x11Display = nullptr);
     // Stops the helper after what it is doing and waits for it. Called before
     // the application object goes, whose font list the helper may be filling.
     void finish();
@@ -39,6 +41,7 @@ class StartUpHelper {
     enum class Step { Waiting, FillList, Stop };
     std::vector<std::span<const std::byte>> readIn_;
     bool connectSessionBus_ = false;
+    void* x11Display_ = nullptr;
     std::mutex mutex_;
     std::condition_variable wake_;
     Step step_ = Step::Waiting;

@@ -13,6 +13,7 @@
 #include "stopname/GlyphSource.h"
 
 #include <QApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QMessageBox>
 #include <QTextStream>
 #include <QThreadPool>
@@ -38,7 +39,8 @@ int main(int argc, char** argv)
         velodna::StartUpHelper& helper;
         ~FinishHelper() { helper.finish(); }
     } finishHelper{helper};
-    helper.applicationReady();
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    helper.applicationReady(x11 ? x11->display() : nullptr);
     // Everything runs on the window thread. The raster engine would spread
     // a fill of more than a few dozen lines over one pool thread per core;
     // the program's fills are a few widgets' worth, where starting and

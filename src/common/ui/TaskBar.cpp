@@ -54,7 +54,7 @@ void ask(xcb_connection_t* c)
     a.asked = true;
 }
 
-// The answers, read once; false when the server knows neither name.
+// The answers, read once; false when the server lacks either name.
 bool answered(xcb_connection_t* c)
 {
     HintAtoms& a = hintAtoms();

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QFontDatabase>
 #include <QStringList>
+#include <QThread>
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
@@ -14,8 +15,14 @@
 namespace velodna {
 
 StartUpHelper::StartUpHelper(std::vector<std::span<const std::byte>> readIn, bool connectSessionBus)
-    : readIn_(std::move(readIn)), connectSessionBus_(connectSessionBus), thread_([this] { run(); })
+    : readIn_(std::move(readIn)), connectSessionBus_(connectSessionBus)
 {
+    // Qt takes for its main thread the first thread that asks which thread it
+    // is on, and the helper's first use of Qt may come before the application
+    // object's. Asked here first, on the thread that goes on to make the
+    // application object.
+    (void)QThread::currentThread();
+    thread_ = std::thread([this] { run(); });
 }
 
 StartUpHelper::~StartUpHelper()

@@ -17,9 +17,10 @@ namespace velodna {
 
 class StartUpHelper {
   public:
-    // Starts at once. `readIn` is read-only data of the program's own that
-    // the first frame reads; the helper touches each of its pages once, so
-    // the window thread does not wait for them to be mapped.
+    // Starts at once; the calling thread stays Qt's main thread, whichever of
+    // the two uses Qt first. `readIn` is read-only data of the program's own
+    // that the first frame reads; the helper touches each of its pages once,
+    // so the window thread does not wait for them to be mapped.
     // `connectSessionBus`: the program will show windows, whose accessibility
     // support connects to the session bus at the first control made.
     explicit StartUpHelper(std::vector<std::span<const std::byte>> readIn = {}, bool connectSessionBus = false);

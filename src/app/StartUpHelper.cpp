@@ -55,6 +55,9 @@ void StartUpHelper::finish()
 
 void StartUpHelper::run()
 {
+    // fontconfig reads its configuration and font caches once per process,
+    // for whichever thread asks first; Qt asks again and finds them read.
+    FcInit();
     // Qt keeps one session bus connection per process, made by whichever
     // thread asks first. The window thread asks when the first control is
     // made, for the accessibility support, and would wait there for the
@@ -62,11 +65,9 @@ void StartUpHelper::run()
     // automatic start is tried). Made from here, the connection starts with
     // its messages delivered at once rather than from the event loop's start;
     // the program offers nothing on that bus, so nothing is asked of it early.
+    // After fontconfig: the first frame came a little sooner that way round.
     if (connectSessionBus_)
         (void)QDBusConnection::sessionBus();
-    // fontconfig reads its configuration and font caches once per process,
-    // for whichever thread asks first; Qt asks again and finds them read.
-    FcInit();
     // A page of the program's data is mapped at its first read, for every
     // thread at once. Reading one byte of each is all it takes.
     const long page = sysconf(_SC_PAGESIZE);

@@ -41,10 +41,10 @@ int main(int argc, char** argv)
     } finishHelper{helper};
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     helper.applicationReady(x11 ? x11->display() : nullptr);
-    // Everything runs on the window thread. The raster engine would spread
-    // a fill of more than a few dozen lines over one pool thread per core;
-    // the program's fills are a few widgets' worth, where starting and
-    // waking those threads costs more than it saves.
+    // The raster engine hands a fill of more than a few dozen lines to the
+    // global pool's threads and waits for them. One pool thread rather than
+    // one per core: the program's fills are a few widgets' worth, where
+    // starting and waking many threads costs more than it saves.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
     velodna::installTranslations(app);
     QApplication::setApplicationName(QString::fromLatin1(velodna::kAppTitle));

@@ -1,11 +1,11 @@
 #pragma once
 // Work of the start-up that needs neither the windows nor the window thread
-// runs on a helper thread beside it: connecting to the session bus, reading
-// the machine's font configuration and, once the application object exists,
-// its list of fonts, and bringing in the pages of data the first frame is
-// sure to read (the stored panel picture). The window thread, when it comes
-// to each, finds it done, or waits for it as it would have waited for its own
-// doing.
+// runs on a helper thread beside it: reading the machine's font
+// configuration, connecting to the session bus and bringing in the pages of
+// data the first frame is sure to read (the stored panel picture); then, once
+// the application object exists, Xlib's first conversion of a window title
+// and Qt's list of fonts. The window thread, when it comes to each, finds it
+// done, or waits for it as it would have waited for its own doing.
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>

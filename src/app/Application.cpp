@@ -10,7 +10,6 @@
 #include "options/InstalledDemo.h"
 #include "options/ui/frmOption.h"
 #include "options/ui/mdlIniIo.h"
-#include "panel/DegitRenderer.h"
 #include "panel/ui/Form1.h"
 #include "panel/ui/FullScreen.h"
 #include "panel/ui/PanelImage.h"
@@ -29,9 +28,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QLabel>
-#include <algorithm>
 
 namespace velodna {
 
@@ -216,52 +213,9 @@ void Application::loadPanel()
     panel_->Form_Load();
 }
 
-namespace {
-
-// Work measuring each face the panel's first frame draws text or digits in.
-std::vector<std::function<void()>> panelFontWork(const Form1& panel)
-{
-    std::vector<std::function<void()>> work;
-    std::vector<DegitLook> looks;
-    auto addCell = [&](const Z_Degit* cell) {
-        if (cell->isHidden())
-            return;
-        const DegitLook look = cell->look();
-        if (std::find(looks.begin(), looks.end(), look) == looks.end())
-            looks.push_back(look);
-    };
-    for (int i = 1; i <= kFareCellCount; ++i)
-        addCell(panel.Degit(i));
-    for (int i = 0; i < 2; ++i)
-        addCell(panel.TimeDegit(i));
-    for (const DegitLook& look : looks)
-        work.emplace_back([look] { prepareDegitFace(look); });
-    QList<QFont> fonts;
-    for (int i = 1; i <= kFareCellCount; ++i) {
-        const QLabel* label = panel.lblSeiriNum(i);
-        if (!label->isHidden() && !label->text().isEmpty() && !fonts.contains(label->font()))
-            fonts.append(label->font());
-    }
-    for (const QFont& font : fonts)
-        work.emplace_back([font] { measureFace(font); });
-    return work;
-}
-
-} // namespace
-
-void measureFace(const QFont& font)
-{
-    // Latin, kana and kanji, and a mark of no script of its own that the
-    // Latin face lacks: each part takes the face Qt would take for it in a
-    // caption.
-    (void)QFontMetrics(font).horizontalAdvance(QStringLiteral("Aあア亜ー"));
-}
-
 void Application::start()
 {
     loadPanel();
-    if (prepareFonts)
-        prepareFonts(panelFontWork(*panel_));
     panel_->show();
     restoreView();
 }

@@ -1,12 +1,9 @@
 #pragma once
 // The three windows, the sound channels and the announcement tape of one run,
 // put together in the order the panel's start-up asks for them.
-#include <QFont>
 #include <QObject>
 #include <QPointer>
-#include <functional>
 #include <memory>
-#include <vector>
 
 namespace velodna {
 
@@ -20,11 +17,6 @@ class frmOption;
 class MediaBackend;
 class SoundChannels;
 class VoiceAdjustDialog;
-
-// Measures a face for the texts the program shows (Latin and Japanese) on
-// the calling thread: Qt then has asked the machine's font configuration
-// about each face it would draw them in. Safe on any thread.
-void measureFace(const QFont& font);
 
 class Application : public QObject {
     Q_OBJECT
@@ -46,11 +38,6 @@ public:
     PanelFullScreen* fullScreen() const { return fullScreen_.get(); }
     PanelMenu* panelMenu() const { return panelMenu_; }
     MediaBackend* media() const { return media_.get(); }
-
-    // Given work that measures the panel's faces as they stand once the
-    // settings are applied, before the panel is first shown; the start-up
-    // runs it on its helper thread (StartUpHelper::prepareFonts).
-    std::function<void(std::vector<std::function<void()>>)> prepareFonts;
 
     // Options apply step: labels, cell and stop-name colours, backlight.
     void SetProp();

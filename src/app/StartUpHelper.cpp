@@ -42,18 +42,6 @@ void StartUpHelper::applicationReady(void* x11Display)
     wake_.notify_one();
 }
 
-void StartUpHelper::prepareFonts(std::vector<std::function<void()>> work)
-{
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (step_ == Step::Stop)
-            return;
-        for (auto& w : work)
-            fontWork_.push_back(std::move(w));
-    }
-    wake_.notify_one();
-}
-
 void StartUpHelper::finish()
 {
     {
@@ -117,16 +105,6 @@ void StartUpHelper::run()
     // Qt's font list is one for all threads and guarded by Qt; the window
     // thread's first look-up finds it filled, or waits for it.
     (void)QFontDatabase::families();
-    for (;;) {
-        lock.lock();
-        wake_.wait(lock, [this] { return step_ == Step::Stop || !fontWork_.empty(); });
-        if (step_ == Step::Stop)
-            return;
-        std::function<void()> work = std::move(fontWork_.front());
-        fontWork_.pop_front();
-        lock.unlock();
-        work();
-    }
 }
 
 } // namespace velodna

@@ -4,14 +4,10 @@
 // configuration, connecting to the session bus and bringing in the pages of
 // data the first frame is sure to read (the stored panel picture); then, once
 // the application object exists, Xlib's first conversion of a window title
-// and Qt's list of fonts; then the program's faces measured at their sizes,
-// so that fontconfig's answers for them are known (app/FontconfigMemo.h).
-// The window thread, when it comes to each, finds it done, or waits for it
-// as it would have waited for its own doing.
+// and Qt's list of fonts. The window thread, when it comes to each, finds it
+// done, or waits for it as it would have waited for its own doing.
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
-#include <functional>
 #include <mutex>
 #include <span>
 #include <thread>
@@ -36,10 +32,6 @@ class StartUpHelper {
     // and warms the conversion of window titles for the X11 display (an Xlib
     // Display*, or null).
     void applicationReady(void* x11Display = nullptr);
-    // Runs each after what was given before, once the font list is filled.
-    // Each uses Qt's fonts only as another thread may (QFont, QFontMetrics),
-    // and touches no control.
-    void prepareFonts(std::vector<std::function<void()>> work);
     // Stops the helper after what it is doing and waits for it. Called before
     // the application object goes, whose font list the helper may be filling.
     void finish();
@@ -54,7 +46,6 @@ class StartUpHelper {
     std::mutex mutex_;
     std::condition_variable wake_;
     Step step_ = Step::Waiting;
-    std::deque<std::function<void()>> fontWork_;
     std::thread thread_;
 };
 

@@ -2,14 +2,12 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/FirstFrameExit.h"
-#include "app/FontconfigMemo.h"
 #include "app/PanelExport.h"
 #include "app/StartUpHelper.h"
 #include "app/StoredPanelPicture.h"
 #include "app/Translations.h"
 #include "common/AppInfo.h"
 #include "common/QuietStart.h"
-#include "console/ui/frmCtl.h"
 #include "panel/ui/Form1.h"
 #include "panel/ui/PanelArt.h"
 #include "stopname/GlyphSource.h"
@@ -32,12 +30,6 @@ int main(int argc, char** argv)
     const bool showsWindows = platform != "offscreen" && platform != "minimal";
     // The session bus is connected, the font configuration read and the
     // stored panel picture brought in, beside the application object's start.
-    // Until the first frame, fontconfig's answers are kept, for the helper
-    // to ask its questions ahead of the window thread.
-    velodna::startFontconfigMemo();
-    struct EndMemo {
-        ~EndMemo() { velodna::stopFontconfigMemo(); }
-    } endMemo;
     velodna::StartUpHelper helper({std::as_bytes(std::span(velodna::kStoredPanelPicture,
                                                            size_t(velodna::kStoredPanelPictureCount)))},
                                   showsWindows);
@@ -49,13 +41,6 @@ int main(int argc, char** argv)
     } finishHelper{helper};
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     helper.applicationReady(x11 ? x11->display() : nullptr);
-    // The console's faces are known from the application's font alone.
-    if (showsWindows) {
-        std::vector<std::function<void()>> consoleFaces;
-        for (const QFont& font : velodna::frmCtl::captionFonts(QApplication::font()))
-            consoleFaces.emplace_back([font] { velodna::measureFace(font); });
-        helper.prepareFonts(std::move(consoleFaces));
-    }
     // The raster engine hands a fill of more than a few dozen lines to the
     // global pool's threads and waits for them. One pool thread rather than
     // one per core: the program's fills are a few widgets' worth, where
@@ -89,14 +74,10 @@ int main(int argc, char** argv)
     // The panel starts with the picture drawn when the program was built.
     velodna::useStoredPanelPicture(velodna::kStoredPanelPicture, velodna::kStoredPanelPictureCount);
     velodna::Application velodnaApp;
-    velodnaApp.prepareFonts = [&helper](std::vector<std::function<void()>> work) {
-        helper.prepareFonts(std::move(work));
-    };
     // The stop-name faces are read, and a missing one reported, once the panel
     // is on the screen (a name drawn earlier reads them on first use). Watched
     // before the first-frame exit is, this runs after that exit's report.
     velodna::runAfterFirstFrame(velodnaApp.panel(), [] {
-        velodna::stopFontconfigMemo();
         const QString glyphWarning = velodna::glyphSourceWarning();
         if (!glyphWarning.isEmpty())
             QMessageBox::warning(nullptr, QString::fromLatin1(velodna::kAppTitle), glyphWarning);

@@ -296,15 +296,6 @@ class GlyphSet {
     std::vector<Palette> palettes_;
 };
 
-DegitLook normalisedLook(const DegitLook& look)
-{
-    DegitLook norm = look;
-    norm.degitStyle = static_cast<qint16>(normalisedStyle(look.degitStyle));
-    norm.degitSize = static_cast<qint16>(normalisedSize(look.degitSize));
-    norm.extraSpacing = qBound(0, look.extraSpacing, 1);
-    return norm;
-}
-
 GlyphSet& glyphSet(const DegitLook& look)
 {
     // The cells live on the window thread only, so one unguarded cache serves all.
@@ -313,8 +304,13 @@ GlyphSet& glyphSet(const DegitLook& look)
                     (look.bold ? 1 : 0) << 4 | qBound(0, look.extraSpacing, 1) << 5 |
                     (look.segmentsInCode ? 1 : 0) << 6;
     auto& slot = sets[key];
-    if (!slot)
-        slot = std::make_unique<GlyphSet>(normalisedLook(look));
+    if (!slot) {
+        DegitLook norm = look;
+        norm.degitStyle = static_cast<qint16>(normalisedStyle(look.degitStyle));
+        norm.degitSize = static_cast<qint16>(normalisedSize(look.degitSize));
+        norm.extraSpacing = qBound(0, look.extraSpacing, 1);
+        slot = std::make_unique<GlyphSet>(norm);
+    }
     return *slot;
 }
 
@@ -354,13 +350,6 @@ bool oldGenerationLook(const OsVersion& os)
 bool degitDrawnInCode(const DegitLook& look)
 {
     return glyphSet(look).inCode();
-}
-
-void prepareDegitFace(const DegitLook& look)
-{
-    // The same sizes are tried as for the cells, in a set of this thread's
-    // own; the cells' sets are the window thread's.
-    (void)GlyphSet(normalisedLook(look));
 }
 
 int degitFontPixelSize(const DegitLook& look)

@@ -50,12 +50,6 @@ bool degitDrawnInCode(const DegitLook& look);
 // pixel above and below. 0 when the segments are drawn in code.
 int degitFontPixelSize(const DegitLook& look);
 
-// Measures the face for this look on the calling thread, as the cells'
-// first drawing does on theirs, and keeps nothing: the machine's font
-// configuration then knows its answers for the face's sizes. Safe on any
-// thread.
-void prepareDegitFace(const DegitLook& look);
-
 // The complete drawing of one cell. surface is made Format_RGB32 if it is
 // not; it is cleared to back, keta unlit 8s are laid from x = 0, and shown is
 // laid so that its last character fills the last position. Characters the

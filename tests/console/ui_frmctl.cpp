@@ -22,8 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontInfo>
-#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -36,9 +34,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-#include <map>
-#include <set>
-#include <tuple>
 
 using namespace velodna;
 
@@ -806,46 +801,4 @@ TEST_F(Console, NoKeyWorksWhileADialogIsOpen)
     activate(console.get());
     QTest::keyClick(console.get(), Qt::Key_1);
     EXPECT_EQ(console->Label2[2]->text(), QStringLiteral("1"));
-}
-
-// The start-up measures the console's faces before the console exists; a
-// look that gives a caption another size or weight must be listed with them.
-TEST_F(Console, CaptionFontsAreTheFacesOfEveryCaptionShownAtTheStart)
-{
-    console->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(console.get()));
-    using Face = std::tuple<QString, int, bool>;
-    auto face = [](const QFont& f) {
-        const QFontInfo info(f);
-        return Face{info.family(), info.pixelSize(), f.bold()};
-    };
-    std::set<Face> listed;
-    for (const QFont& f : frmCtl::captionFonts(QApplication::font()))
-        listed.insert(face(f));
-    std::set<Face> shown;
-    std::map<Face, QString> example;
-    for (QWidget* w : console->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(console.get()))
-            continue;
-        QString caption;
-        if (auto* l = qobject_cast<QLabel*>(w))
-            caption = l->text();
-        else if (auto* b = qobject_cast<QAbstractButton*>(w))
-            caption = b->text();
-        else if (auto* g = qobject_cast<QGroupBox*>(w))
-            caption = g->title();
-        else if (auto* list = qobject_cast<QListWidget*>(w); list && list->count() > 0)
-            caption = list->item(0)->text();
-        if (caption.isEmpty())
-            continue;
-        shown.insert(face(w->font()));
-        example.emplace(face(w->font()), caption);
-    }
-    for (const Face& f : shown)
-        EXPECT_TRUE(listed.count(f)) << std::get<0>(f).toStdString() << " " << std::get<1>(f) << "px"
-                                     << (std::get<2>(f) ? " bold" : "") << ", as on \""
-                                     << example[f].toStdString() << "\"";
-    for (const Face& f : listed)
-        EXPECT_TRUE(shown.count(f)) << "listed, not shown: " << std::get<1>(f) << "px"
-                                    << (std::get<2>(f) ? " bold" : "");
 }

@@ -128,22 +128,6 @@ const QString kScrollFrame = QStringLiteral(
     "QFrame{color:#808080;} QLabel{color:white;font-size:10px;border:none;} QCheckBox{color:white;font-size:11px;}");
 const QString kPreviewTitle = QStringLiteral("QLabel{color:white;font-size:11px;}");
 
-// The sizes and weights the looks above give the captions shown at the
-// first showing (pixels; 0 for the application's own size). The display
-// stays empty until a number is keyed, so its face is not among them.
-struct CaptionSize {
-    int pixels;
-    bool bold;
-};
-constexpr CaptionSize kCaptionSizes[] = {
-    {0, false},  // the buttons on the console itself, "■"
-    {0, true},   // the tape's step buttons, the backlight switches
-    {10, false}, // the lists and their titles, frame titles, "系統" and "区間" keys, the scroll values
-    {11, false}, // "深夜料金", the preview's title
-    {14, false}, // the keypad's dash
-    {15, true},  // the digit keys
-};
-
 QString joinedSelections(const QListWidget* const* lists, int count)
 {
     QString text;
@@ -156,19 +140,6 @@ QString joinedSelections(const QListWidget* const* lists, int count)
 }
 
 } // namespace
-
-QList<QFont> frmCtl::captionFonts(const QFont& base)
-{
-    QList<QFont> fonts;
-    for (const CaptionSize& size : kCaptionSizes) {
-        QFont f = base;
-        if (size.pixels > 0)
-            f.setPixelSize(size.pixels);
-        f.setBold(size.bold);
-        fonts.append(f);
-    }
-    return fonts;
-}
 
 void EntryPanel::mouseDoubleClickEvent(QMouseEvent* e)
 {

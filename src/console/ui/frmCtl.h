@@ -8,7 +8,6 @@
 #include "options/SettingsImage.h"
 #include "sound/AnnouncementTape.h"
 
-#include <QFont>
 #include <QFrame>
 #include <QImage>
 #include <QMessageBox>
@@ -55,11 +54,6 @@ class frmCtl : public QWidget, public TapeView {
 public:
     frmCtl(Form1* panel, frmOption* options, SoundPlayer* sound, QWidget* parent = nullptr);
     ~frmCtl() override;
-
-    // The faces the console's captions are drawn in at its first showing,
-    // given the application's font: one for each size and weight its looks
-    // give a caption. Known before any console is made.
-    static QList<QFont> captionFonts(const QFont& base);
 
     // The tape is created after the console because it reports to it.
     void setTape(AnnouncementTape* tape) { tape_ = tape; }

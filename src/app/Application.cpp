@@ -49,6 +49,8 @@ Application::Application()
         loadAudioModule();
         firstFrameShown_ = true;
         prepareSounds();
+        if (console_)
+            console_->ensureDigitLists();
     });
 }
 

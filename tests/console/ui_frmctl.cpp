@@ -202,6 +202,7 @@ TEST_F(Console, ListPanelWithoutSelectionsReadsRouteZeroSectionOne)
     EXPECT_EQ(console->state().StopCount, 4);
     EXPECT_EQ(played("S1").back(), QStringLiteral("route.wav"));
 
+    console->Frame1_DblClick(1); // the list panel to the front, as a double-click on the keypad does
     console->List2[4]->setCurrentRow(7);
     console->List3[2]->setCurrentRow(2);
     console->Command1[0]->click();

@@ -235,25 +235,6 @@ void frmCtl::CreateWidgets()
     makeLabel(Frame1[0], QStringLiteral("系統設定"), QRect(4, listTop + 2, 120, 14), "listTitle");
     makeLabel(Frame1[0], QStringLiteral("系　統"), QRect(18, listTop + 16, 60, 14), "listHeading");
     makeLabel(Frame1[0], QStringLiteral("区間"), QRect(88, listTop + 16, 40, 14), "listHeading");
-    auto placeDigitList = [&](QListWidget* w, int x, const QString& name) {
-        w->setGeometry(x, listTop + 32, 14, 114);
-        w->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        w->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        // Ten digits of one face and one fixed row height: the list measures
-        // one of them instead of each.
-        w->setUniformItemSizes(true);
-        w->setProperty(kLook, QStringLiteral("digits"));
-        w->setAccessibleName(name);
-        w->setFocusPolicy(Qt::NoFocus);
-    };
-    for (int i = 0; i < 5; ++i) {
-        List2[i] = new QListWidget(Frame1[0]);
-        placeDigitList(List2[i], 4 + i * 15, QStringLiteral("系統 %1桁目").arg(i + 1));
-    }
-    for (int i = 0; i < 3; ++i) {
-        List3[i] = new QListWidget(Frame1[0]);
-        placeDigitList(List3[i], 84 + i * 15, QStringLiteral("区間 %1桁目").arg(i + 1));
-    }
     Command1[0] =
         makeButton(Frame1[0], QStringLiteral("リセット"), QRect(4, listTop + 150, 124, 20), "yellow");
 
@@ -386,24 +367,53 @@ void frmCtl::CreateWidgets()
     for (QPushButton* b : Command2)
         b->setStyleSheet(kYellowButton);
     Label4->setStyleSheet(kPreviewTitle);
-    // The sheet's change lays out each list; the digits come after it, so
-    // their rows are laid out once, when the list is first shown.
-    for (QListWidget* w : {List2[0], List2[1], List2[2], List2[3], List2[4], List3[0], List3[1], List3[2]}) {
+}
+
+void frmCtl::ensureDigitLists()
+{
+    if (List2[0])
+        return;
+    // Made into the list panel as it stands, its sheet set and (once the
+    // console is shown) itself shown: each list is styled and laid out once,
+    // when it is shown.
+    const int listTop = -rectPx(Control::Frame1).top();
+    auto makeDigitList = [&](int x, const QString& name) {
+        auto* w = new QListWidget(Frame1[0]);
+        w->setGeometry(x, listTop + 32, 14, 114);
+        w->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        w->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Ten digits of one face and one fixed row height: the list measures
+        // one of them instead of each.
+        w->setUniformItemSizes(true);
+        w->setProperty(kLook, QStringLiteral("digits"));
+        w->setAccessibleName(name);
+        w->setFocusPolicy(Qt::NoFocus);
         for (int d = 0; d <= 9; ++d)
             w->addItem(QString::number(d));
         w->setCurrentRow(-1);
         w->clearSelection();
+        // Before the panel's reset button among its children, as when all
+        // were made together (the order screen readers read them in).
+        w->stackUnder(Command1[0]);
+        return w;
+    };
+    for (int i = 0; i < 5; ++i) {
+        List2[i] = makeDigitList(4 + i * 15, QStringLiteral("系統 %1桁目").arg(i + 1));
+        connect(List2[i], &QListWidget::itemClicked, this, [this, i] { List2_Click(i); });
     }
+    for (int i = 0; i < 3; ++i) {
+        List3[i] = makeDigitList(84 + i * 15, QStringLiteral("区間 %1桁目").arg(i + 1));
+        connect(List3[i], &QListWidget::itemClicked, this, [this, i] { List3_Click(i); });
+    }
+    if (Frame1[0]->isVisible())
+        for (QListWidget* w : {List2[0], List2[1], List2[2], List2[3], List2[4], List3[0], List3[1], List3[2]})
+            w->show();
 }
 
 void frmCtl::ConnectWidgets()
 {
     for (int i = 0; i < 12; ++i)
         connect(CommandButton1[i], &QPushButton::clicked, this, [this, i] { CommandButton1_Click(i); });
-    for (int i = 0; i < 5; ++i)
-        connect(List2[i], &QListWidget::itemClicked, this, [this, i] { List2_Click(i); });
-    for (int i = 0; i < 3; ++i)
-        connect(List3[i], &QListWidget::itemClicked, this, [this, i] { List3_Click(i); });
     for (int i = 0; i < 2; ++i) {
         connect(Frame1[i], &EntryPanel::backgroundDoubleClicked, this, [this, i] { Frame1_DblClick(i); });
         connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
@@ -494,6 +504,8 @@ void frmCtl::Frame1_DblClick(int i)
     if (i < 0 || i > 1)
         return;
     state_.PanelChoice = static_cast<qint16>(i);
+    if (i == 1)
+        ensureDigitLists(); // the list panel comes to the front
     Frame1[i]->lower();
 }
 
@@ -509,6 +521,7 @@ void frmCtl::Command1_Click(int i)
         state_.RouteText = Label2[0]->text();
         sectionText = Label2[2]->text();
     } else {
+        ensureDigitLists();
         state_.RouteText = joinedSelections(List2.data(), 5);
         sectionText = joinedSelections(List3.data(), 3);
     }

@@ -55,6 +55,11 @@ public:
     frmCtl(Form1* panel, frmOption* options, SoundPlayer* sound, QWidget* parent = nullptr);
     ~frmCtl() override;
 
+    // The list panel's digit lists. They are made when the list panel first
+    // comes to the front or its reset is pressed, or else once the start-up
+    // has shown its first frame (the keypad is in front at a first start).
+    void ensureDigitLists();
+
     // The tape is created after the console because it reports to it.
     void setTape(AnnouncementTape* tape) { tape_ = tape; }
 

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QListWidget>
 #include <QTest>
 #include <QtEndian>
 #include "console/test_fare_fixtures.h"
@@ -177,4 +178,15 @@ TEST_F(EndToEnd, TheOptionsSoundsAreDecodedAheadOnceThePanelIsShownAndOnApply)
     app->SetProp();
     EXPECT_TRUE(QTest::qWaitFor([&] { return app->media()->prepared(other); }, 10000));
     EXPECT_FALSE(app->media()->prepared(keySound));
+}
+
+// The list panel's digit lists, which the first frame does not draw, are
+// made once the panel has been shown.
+TEST_F(EndToEnd, TheDigitListsAreMadeOnceThePanelIsShown)
+{
+    frmCtl* c = app->console();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c->List2[0] != nullptr; }, 10000));
+    for (QListWidget* list : c->List3)
+        ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(c->List3[2]->isVisibleTo(c));
 }

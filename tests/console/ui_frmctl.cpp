@@ -803,3 +803,35 @@ TEST_F(Console, NoKeyWorksWhileADialogIsOpen)
     QTest::keyClick(console.get(), Qt::Key_1);
     EXPECT_EQ(console->Label2[2]->text(), QStringLiteral("1"));
 }
+
+// The digit lists are made late: they stand in the list panel as if made
+// with it, shown, empty of selections, in the order screen readers read.
+TEST_F(Console, DigitListsMadeWhenTheListPanelComesToTheFrontStandAsIfMadeWithIt)
+{
+    console->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(console.get()));
+    EXPECT_EQ(console->List2[0], nullptr); // the keypad is in front
+    console->Frame1_DblClick(1);
+    ASSERT_NE(console->List2[0], nullptr);
+    QStringList order;
+    for (QObject* o : console->Frame1[0]->children())
+        if (auto* w = qobject_cast<QWidget*>(o))
+            order << w->accessibleName();
+    EXPECT_EQ(order, QStringList({QStringLiteral("系統設定"), QStringLiteral("系　統"), QStringLiteral("区間"),
+                                  QStringLiteral("系統 1桁目"), QStringLiteral("系統 2桁目"),
+                                  QStringLiteral("系統 3桁目"), QStringLiteral("系統 4桁目"),
+                                  QStringLiteral("系統 5桁目"), QStringLiteral("区間 1桁目"),
+                                  QStringLiteral("区間 2桁目"), QStringLiteral("区間 3桁目"),
+                                  QStringLiteral("リセット")}));
+    for (QListWidget* list : {console->List2[0], console->List2[4], console->List3[2]}) {
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_EQ(list->count(), 10);
+        EXPECT_TRUE(list->selectedItems().isEmpty());
+    }
+    // Made once: a second call keeps them and their selections.
+    QListWidget* first = console->List2[0];
+    console->List2[0]->setCurrentRow(3);
+    console->ensureDigitLists();
+    EXPECT_EQ(console->List2[0], first);
+    EXPECT_EQ(console->List2[0]->currentRow(), 3);
+}

@@ -128,6 +128,13 @@ const QString kScrollFrame = QStringLiteral(
     "QFrame{color:#808080;} QLabel{color:white;font-size:10px;border:none;} QCheckBox{color:white;font-size:11px;}");
 const QString kPreviewTitle = QStringLiteral("QLabel{color:white;font-size:11px;}");
 
+// The panels start above the window's top edge; the list panel's contents
+// start below it, this far down the panel.
+int listPanelTop()
+{
+    return -rectPx(Control::Frame1).top();
+}
+
 QString joinedSelections(const QListWidget* const* lists, int count)
 {
     QString text;
@@ -229,9 +236,8 @@ void frmCtl::CreateWidgets()
     Frame1[0]->setAccessibleName(QStringLiteral("系統設定"));
     Frame1[1]->setAccessibleName(QStringLiteral("テンキー"));
 
-    // List panel. The panels start above the window's top edge; the list
-    // panel's contents start below it.
-    const int listTop = -rectPx(Control::Frame1).top();
+    // List panel.
+    const int listTop = listPanelTop();
     makeLabel(Frame1[0], QStringLiteral("系統設定"), QRect(4, listTop + 2, 120, 14), "listTitle");
     makeLabel(Frame1[0], QStringLiteral("系　統"), QRect(18, listTop + 16, 60, 14), "listHeading");
     makeLabel(Frame1[0], QStringLiteral("区間"), QRect(88, listTop + 16, 40, 14), "listHeading");
@@ -376,7 +382,7 @@ void frmCtl::ensureDigitLists()
     // Made into the list panel as it stands, its sheet set and (once the
     // console is shown) itself shown: each list is styled and laid out once,
     // when it is shown.
-    const int listTop = -rectPx(Control::Frame1).top();
+    const int listTop = listPanelTop();
     auto makeDigitList = [&](int x, const QString& name) {
         auto* w = new QListWidget(Frame1[0]);
         w->setGeometry(x, listTop + 32, 14, 114);

@@ -127,8 +127,8 @@ public:
     std::array<EntryPanel*, 2> Frame1{};
     std::array<QPushButton*, 12> CommandButton1{};
     std::array<QLabel*, 3> Label2{};
-    std::array<QListWidget*, 5> List2{};
-    std::array<QListWidget*, 3> List3{};
+    std::array<QListWidget*, 5> List2{}; // null until ensureDigitLists()
+    std::array<QListWidget*, 3> List3{}; // null until ensureDigitLists()
     std::array<QPushButton*, 2> Command1{};
     std::array<QPushButton*, 2> Command2{};
     QPushButton* Check1 = nullptr; // push-button style check box

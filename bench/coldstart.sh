@@ -81,6 +81,8 @@ def one(exe):
         "stamp_ms": (int(fields["monotonic_ns"]) - t0) / 1e6,    # exec to the frame, process's own clock
         "rss": usage.ru_maxrss / 1024,                           # MiB, from wait4
         "libs": int(fields["shared_libs"]),                      # mapped at the first frame
+        "run": float(fields["window_thread_run_ms"]),            # window thread on a processor
+        "wait": float(fields["window_thread_wait_ms"]),          # window thread runnable, kept waiting
     }
 
 # One unmeasured run each, so both meet the same warm file cache.
@@ -102,11 +104,14 @@ print()
 print(f"{'':34}{'program':>22}{'floor':>22}{'ratio':>8}")
 for key, label, unit in (("ms", "exec to first-frame line read", "ms"),
                          ("stamp_ms", "exec to frame (process clock)", "ms"),
+                         ("run", "window thread on a processor", "ms"),
+                         ("wait", "window thread kept waiting", "ms"),
                          ("rss", "peak resident memory", "MiB"),
                          ("libs", "shared objects mapped at frame", "")):
     p, f = stat("program", key), stat("floor", key)
     fmt = lambda s: f"{s[0]:.1f} ({s[1]:.1f}-{s[2]:.1f})" if unit else f"{s[0]:.0f} ({s[1]:.0f}-{s[2]:.0f})"
-    print(f"{label + (' ' + unit if unit else ''):34}{fmt(p):>22}{fmt(f):>22}{p[0] / f[0]:>7.2f}x")
+    ratio = f"{p[0] / f[0]:>7.2f}x" if f[0] > 0 else f"{'-':>8}"
+    print(f"{label + (' ' + unit if unit else ''):34}{fmt(p):>22}{fmt(f):>22}{ratio}")
 print("median (min-max); ratio = program median / floor median")
 left = [os.path.join(d, n) for d, _, names in os.walk(tmp) for n in names if n.endswith(".in4")]
 if left:

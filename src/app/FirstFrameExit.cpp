@@ -74,6 +74,30 @@ int sharedLibraryCount()
     return int(paths.size());
 }
 
+// The calling thread's time on a processor and its time runnable but kept
+// waiting for one, in milliseconds since it started (/proc/thread-self/schedstat);
+// both -1 when the kernel does not tell.
+struct ThreadTimes {
+    double runMs = -1;
+    double waitMs = -1;
+};
+
+ThreadTimes threadTimes()
+{
+    QFile f(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> fields = f.readLine().trimmed().split(' ');
+    if (fields.size() < 2)
+        return {};
+    bool okRun = false, okWait = false;
+    const qulonglong run = fields.at(0).toULongLong(&okRun);
+    const qulonglong wait = fields.at(1).toULongLong(&okWait);
+    if (!okRun || !okWait)
+        return {};
+    return {double(run) / 1e6, double(wait) / 1e6};
+}
+
 // Waits until the X server has handled every request sent so far, the
 // frame's image among them. Other platforms have drawn once the flush returns.
 void waitForWindowSystem()
@@ -92,10 +116,14 @@ void waitForWindowSystem()
     waitForWindowSystem();
     const qint64 monotonicNs = nanoseconds(CLOCK_MONOTONIC);
     const double sinceStart = msSinceProcessStart();
+    // Called on the window thread.
+    const ThreadTimes window = threadTimes();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("VELODNA_FIRST_FRAME since_start_ms=%.0f maxrss_kib=%ld shared_libs=%d monotonic_ns=%lld\n",
-                sinceStart, usage.ru_maxrss, sharedLibraryCount(), static_cast<long long>(monotonicNs));
+    std::printf("VELODNA_FIRST_FRAME since_start_ms=%.0f maxrss_kib=%ld shared_libs=%d monotonic_ns=%lld "
+                "window_thread_run_ms=%.1f window_thread_wait_ms=%.1f\n",
+                sinceStart, usage.ru_maxrss, sharedLibraryCount(), static_cast<long long>(monotonicNs),
+                window.runMs, window.waitMs);
     std::fflush(stdout);
     // Straight out: no shutdown step runs, so nothing is saved.
     std::_Exit(0);

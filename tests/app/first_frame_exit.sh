@@ -19,7 +19,7 @@ fail=0
 if [ "$rc" -ne 0 ]; then
   echo "exit status $rc, expected 0"; fail=1
 fi
-if ! grep -Eq '^VELODNA_FIRST_FRAME since_start_ms=[0-9-]+ maxrss_kib=[1-9][0-9]* shared_libs=[1-9][0-9]* monotonic_ns=[0-9]+$' "$tmp/out" \
+if ! grep -Eq '^VELODNA_FIRST_FRAME since_start_ms=[0-9-]+ maxrss_kib=[1-9][0-9]* shared_libs=[1-9][0-9]* monotonic_ns=[0-9]+ window_thread_run_ms=[0-9.-]+ window_thread_wait_ms=[0-9.-]+$' "$tmp/out" \
    || [ "$(wc -l <"$tmp/out")" -ne 1 ]; then
   echo "expected one first-frame line on stdout, got:"; cat "$tmp/out"; fail=1
 fi

@@ -81,8 +81,10 @@ def one(exe):
         "stamp_ms": (int(fields["monotonic_ns"]) - t0) / 1e6,    # exec to the frame, process's own clock
         "rss": usage.ru_maxrss / 1024,                           # MiB, from wait4
         "libs": int(fields["shared_libs"]),                      # mapped at the first frame
-        "run": float(fields["window_thread_run_ms"]),            # window thread on a processor
-        "wait": float(fields["window_thread_wait_ms"]),          # window thread runnable, kept waiting
+        # The window thread's time on a processor and runnable but kept
+        # waiting for one; -1 from a build whose line lacks them.
+        "run": float(fields.get("window_thread_run_ms", -1)),
+        "wait": float(fields.get("window_thread_wait_ms", -1)),
     }
 
 # One unmeasured run each, so both meet the same warm file cache.

@@ -290,12 +290,7 @@ void Form1::Timer1_Timer()
 void Form1::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    // In bands: Qt hands a copy of more than 95 lines to its thread pool and
-    // waits, woken once per part the pool's thread finishes, where copying
-    // the few hundred kilobytes here takes less than one such wake-up.
-    constexpr int kBand = 64;
-    for (int y = 0; y < picture_.height(); y += kBand)
-        p.drawImage(QPoint(0, y), picture_, QRect(0, y, picture_.width(), qMin(kBand, picture_.height() - y)));
+    p.drawImage(0, 0, picture_);
 }
 
 void Form1::mousePressEvent(QMouseEvent* event)

@@ -4,15 +4,26 @@
 # process's first-frame line (VELODNA_EXIT_AFTER_FIRST_FRAME=1) is read, and
 # its peak resident memory as the kernel reports it to the parent (wait4).
 #
-# Usage: bench/coldstart.sh [-n RUNS] [BUILD_DIR]
+# Usage: bench/coldstart.sh [-n RUNS] [-g SECONDS] [BUILD_DIR]
 #   RUNS       runs of each binary, alternating the two (default 20)
+#   SECONDS    an idle pause before each run (default 0: one run straight after
+#              the other). A user starts the program on a machine that has been
+#              idle, and the scheduler places threads by how busy each processor
+#              has lately been, so a pause of 0.2 s or more is nearer to that.
 #   BUILD_DIR  the CMake build folder (default: build next to this script's folder)
 # Uses $DISPLAY when set; otherwise starts its own Xvfb and stops it at the end.
-# Not part of CTest: it takes about RUNS x 0.5 s.
+# Not part of CTest: it takes about RUNS x (0.5 s + 2 x SECONDS).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 runs=20
-if [ "${1:-}" = "-n" ]; then runs="$2"; shift 2; fi
+gap=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -n) runs="$2"; shift 2 ;;
+    -g) gap="$2"; shift 2 ;;
+    *) break ;;
+  esac
+done
 build="$(cd "${1:-$root/build}" && pwd)"
 program="$build/VelodnaDar4"
 floor="$build/bench/floor_window"
@@ -54,18 +65,21 @@ export XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/run" SDL_AUDIODRIVER=
 unset VELODNA_EXIT_AFTER_FIRST_FRAME
 
 count_linked() { ldd "$1" | grep -c '/'; }
-echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at start; display $DISPLAY"
+echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at start; display $DISPLAY; pause before each run: ${gap} s"
 cpu_at_start="$(head -n1 /proc/stat)"
 echo "linked shared libraries (ldd): program $(count_linked "$tmp/app/VelodnaDar4"), floor $(count_linked "$floor")"
 
 cd "$tmp/app"
-python3 - "$runs" "$tmp/app/VelodnaDar4" "$floor" "$tmp" <<'PY'
+python3 - "$runs" "$tmp/app/VelodnaDar4" "$floor" "$tmp" "$gap" <<'PY'
 import os, statistics, subprocess, sys, time
 
 runs, program, floor, tmp = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+gap = float(sys.argv[5])
 env = dict(os.environ, VELODNA_EXIT_AFTER_FIRST_FRAME="1")
 
 def one(exe):
+    if gap > 0:
+        time.sleep(gap)
     t0 = time.monotonic_ns()
     p = subprocess.Popen([exe], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
     line = p.stdout.readline().decode()

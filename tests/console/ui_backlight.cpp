@@ -7,11 +7,14 @@
 #include "panel/ui/Form1.h"
 #include "sound/SoundPlayer.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -134,4 +137,37 @@ TEST_F(Backlight, AutomaticAssignmentShowsTheBuiltInPictures)
         expectLabels(labelColours[size_t(i)]);
     }
     EXPECT_TRUE(criticals.empty());
+}
+
+// A failing picture says so once per click, also when the box's own modal
+// loop runs the timers and events queued behind the click.
+TEST_F(Backlight, FailingPictureShowsOneRealBoxPerClick)
+{
+    setUserPanels(false);
+    writeUserFile(2, QByteArray("not a picture\r\n"));
+    int boxes = 0;
+    console->showCritical = [this, &boxes](const QString& title, const QString& text) {
+        ++boxes;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                    box->accept();
+        });
+        closer.start(20);
+        QMessageBox::critical(console.get(), title, text);
+    };
+    const struct {
+        const char* name;
+        bool alreadyLit;
+    } cases[] = {{"lighting the button", false}, {"pressing the lit button again", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.alreadyLit)
+            console->Option4[0]->click();
+        boxes = 0;
+        console->Option4[2]->click();
+        EXPECT_TRUE(console->Option4[2]->isChecked());
+        EXPECT_EQ(boxes, 1);
+    }
 }

@@ -433,13 +433,15 @@ void frmCtl::ConnectWidgets()
     // changed picture file can be reloaded); a press that lit it has already
     // run it through the state change.
     for (int i = 0; i < 3; ++i) {
+        // Every click begins with a press, so a state change that no click
+        // followed is forgotten there. A timer would not do: it fires inside
+        // the modal loop of a message box the state change opened, and the
+        // click that follows the box would then run the handler again.
+        connect(Option4[i], &QPushButton::pressed, this, [this] { backlightToggled_ = -1; });
         connect(Option4[i], &QPushButton::toggled, this, [this, i](bool on) {
             if (!on)
                 return;
-            // A click emits its state change and then itself in one go; a
-            // state change without a click forgets this at the next turn.
             backlightToggled_ = i;
-            QTimer::singleShot(0, this, [this] { backlightToggled_ = -1; });
             Option4_Click(i);
         });
         connect(Option4[i], &QPushButton::clicked, this, [this, i] {

@@ -114,6 +114,8 @@ qint64 writerOf(const QByteArray& rest)
     if (dash <= 0 || rest.size() - dash - 1 != 6)
         return -1;
     for (qsizetype i = 0; i < rest.size(); ++i) {
+        if (i == dash)
+            continue;
         const char c = rest[i];
         const bool digit = c >= '0' && c <= '9';
         if (i < dash ? !digit : !(digit || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
@@ -180,15 +182,21 @@ FileSystemCalls realFileSystemCalls()
         [](int fd) { return ::fsync(fd); },
         [](int fd) { return ::close(fd); },
         [](const char* from, const char* to) { return ::rename(from, to); },
+        [](const char* from, const char* to) {
+            return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+        },
     };
 }
 
 ScopedFileSystemCalls::ScopedFileSystemCalls(FileSystemCalls replacement) : previous_(calls())
 {
     FileSystemCalls real = realFileSystemCalls();
-    calls() = {replacement.open ? replacement.open : real.open, replacement.write ? replacement.write : real.write,
-               replacement.fsync ? replacement.fsync : real.fsync, replacement.close ? replacement.close : real.close,
-               replacement.rename ? replacement.rename : real.rename};
+    calls() = {replacement.open ? replacement.open : real.open,
+               replacement.write ? replacement.write : real.write,
+               replacement.fsync ? replacement.fsync : real.fsync,
+               replacement.close ? replacement.close : real.close,
+               replacement.rename ? replacement.rename : real.rename,
+               replacement.renameNoReplace ? replacement.renameNoReplace : real.renameNoReplace};
 }
 
 ScopedFileSystemCalls::~ScopedFileSystemCalls()
@@ -227,7 +235,8 @@ std::optional<FileError> writeFileAtomically(const QString& path, const QByteArr
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = folder + '/' + temporaryPrefix(base) + QByteArray::number(::getpid()) + '-' + randomPart();
+        temporary =
+            folder + '/' + temporaryPrefix(base) + QByteArray::number(::getpid()) + '-' + randomPart();
         fd = sys.open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && errno != EEXIST)
             return systemError(path, errno);
@@ -332,7 +341,7 @@ std::variant<QString, FileError> moveAside(const QString& path, const QString& s
     for (int n = 1; n < 1000; ++n) {
         const QString name = n == 1 ? path + suffix : QStringLiteral("%1%2-%3").arg(path, suffix).arg(n);
         const QByteArray to = QFile::encodeName(name);
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+        if (calls().renameNoReplace(from.constData(), to.constData()) == 0) {
             (void)syncFolder(folderOf(to));
             return name;
         }

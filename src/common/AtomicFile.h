@@ -56,14 +56,16 @@ std::variant<FileContents, FileError> readRegularFile(const QString& path, qint6
 // file. Returns the new name.
 std::variant<QString, FileError> moveAside(const QString& path, const QString& suffix);
 
-// The system calls writeFileAtomically makes, so tests can make any of them
-// fail. The program never changes them.
+// The system calls writeFileAtomically and moveAside make, so tests can make any of them
+// fail; a call left empty is the real one. The program never changes them.
 struct FileSystemCalls {
-    std::function<int(const char* path, int flags, mode_t mode)> open;
-    std::function<ssize_t(int fd, const void* data, size_t size)> write;
-    std::function<int(int fd)> fsync;
-    std::function<int(int fd)> close;
-    std::function<int(const char* from, const char* to)> rename;
+    std::function<int(const char* path, int flags, mode_t mode)> open = {};
+    std::function<ssize_t(int fd, const void* data, size_t size)> write = {};
+    std::function<int(int fd)> fsync = {};
+    std::function<int(int fd)> close = {};
+    std::function<int(const char* from, const char* to)> rename = {};
+    // rename that fails with EEXIST rather than replace (moveAside).
+    std::function<int(const char* from, const char* to)> renameNoReplace = {};
 };
 FileSystemCalls realFileSystemCalls();
 

@@ -23,7 +23,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <cerrno>
 #include <cstdio>
 
 using namespace velodna;
@@ -42,19 +41,11 @@ void say(FILE* f, const QString& text)
     std::fputc('\n', f);
 }
 
-// "FILE: cannot read: reason" for the system's failures, "FILE: is a named
-// pipe, not a regular file" and the like for a path of the wrong kind.
-QString problem(const FileError& e, const char* doing)
-{
-    return e.error == 0 || e.error == EISDIR ? e.text()
-                                             : QStringLiteral("%1: %2: %3").arg(e.path, QLatin1String(doing), e.reason);
-}
-
 bool readInput(const QString& path, QByteArray& bytes)
 {
     auto read = readRegularFile(path, kMaxInputBytes);
     if (const auto* e = std::get_if<FileError>(&read)) {
-        say(stderr, problem(*e, "cannot read"));
+        say(stderr, e->text(QStringLiteral("cannot read")));
         return false;
     }
     const FileContents& contents = std::get<FileContents>(read);
@@ -71,7 +62,7 @@ bool readInput(const QString& path, QByteArray& bytes)
 bool outputAllowed(const QString& path)
 {
     if (const std::optional<FileError> e = refuseNonRegular(path, PathUse::Write)) {
-        say(stderr, problem(*e, "cannot write"));
+        say(stderr, e->text(QStringLiteral("cannot write")));
         return false;
     }
     return true;
@@ -83,7 +74,7 @@ bool outputAllowed(const QString& path)
 bool writeOutput(const QString& path, const QByteArray& bytes)
 {
     if (const std::optional<FileError> e = writeFileAtomically(path, bytes)) {
-        say(stderr, problem(*e, "cannot write"));
+        say(stderr, e->text(QStringLiteral("cannot write")));
         return false;
     }
     return true;

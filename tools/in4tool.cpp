@@ -26,7 +26,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <cerrno>
 #include <cstdio>
 #include <limits>
 
@@ -79,19 +78,11 @@ int help()
     return kOk;
 }
 
-// "FILE: cannot read: reason" for the system's failures, "FILE: is a folder,
-// not a file" and the like for a path of the wrong kind.
-QString problem(const FileError& e, const char* doing)
-{
-    return e.error == 0 || e.error == EISDIR ? e.text()
-                                             : QStringLiteral("%1: %2: %3").arg(e.path, QLatin1String(doing), e.reason);
-}
-
 int readImage(const QString& path, SettingsImage& image)
 {
     auto read = readRegularFile(path, kMaxFileBytes);
     if (const auto* e = std::get_if<FileError>(&read)) {
-        say(stderr, problem(*e, "cannot read"));
+        say(stderr, e->text(QStringLiteral("cannot read")));
         return kIoError;
     }
     auto decoded = decodeSettings(std::get<FileContents>(read).bytes);
@@ -224,7 +215,7 @@ int set(const QString& path, const QStringList& assignments)
 {
     // A pipe or a device in the file's place is neither read nor replaced.
     if (const std::optional<FileError> e = refuseNonRegular(path, PathUse::Write)) {
-        say(stderr, problem(*e, "cannot write"));
+        say(stderr, e->text(QStringLiteral("cannot write")));
         return kIoError;
     }
     SettingsImage image;
@@ -239,7 +230,7 @@ int set(const QString& path, const QStringList& assignments)
             return kRefused;
     const QByteArray bytes = encodeSettings(image);
     if (const std::optional<FileError> e = writeFileAtomically(path, bytes)) {
-        say(stderr, problem(*e, "cannot write"));
+        say(stderr, e->text(QStringLiteral("cannot write")));
         return kIoError;
     }
     return kOk;

@@ -39,12 +39,12 @@ std::optional<FileError> wrongKind(const QString& path, mode_t mode)
     if (S_ISREG(mode))
         return std::nullopt;
     if (S_ISDIR(mode))
-        return FileError{path, QStringLiteral("is a folder, not a file"), EISDIR};
+        return FileError{path, QStringLiteral("is a folder, not a file"), EISDIR, true};
     const char* what = S_ISFIFO(mode)                   ? "a named pipe"
                        : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
                        : S_ISSOCK(mode)                 ? "a socket"
                                                         : "something";
-    return FileError{path, QStringLiteral("is %1, not a regular file").arg(QLatin1String(what)), 0};
+    return FileError{path, QStringLiteral("is %1, not a regular file").arg(QLatin1String(what)), 0, true};
 }
 
 QByteArray folderOf(const QByteArray& path)
@@ -172,6 +172,11 @@ int syncFolder(const QByteArray& folder)
 QString FileError::text() const
 {
     return QStringLiteral("%1: %2").arg(path, reason);
+}
+
+QString FileError::text(const QString& doing) const
+{
+    return wrongKind ? text() : QStringLiteral("%1: %2: %3").arg(path, doing, reason);
 }
 
 FileSystemCalls realFileSystemCalls()

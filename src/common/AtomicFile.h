@@ -17,11 +17,15 @@
 namespace velodna {
 
 struct FileError {
-    QString path;   // the file as the caller named it
-    QString reason; // the system's text for error, or what is wrong with the path
-    int error = 0;  // errno; 0 when the path is of the wrong kind
+    QString path;           // the file as the caller named it
+    QString reason;         // the system's text for error, or what is wrong with the path
+    int error = 0;          // errno; 0 when the path is of the wrong kind
+    bool wrongKind = false; // a folder, a pipe, a device: reason says which
     // "path: reason"
     QString text() const;
+    // "path: doing: reason" for the system's failures ("cannot write"), and
+    // "path: reason" for a path of the wrong kind, which says it all.
+    QString text(const QString& doing) const;
 };
 
 // Replaces path with bytes. A symbolic link is followed, and the target is

@@ -42,6 +42,8 @@ expect "check of a missing file" 3 "$tmp/none.hy3: cannot read: No such file or 
 expect "dump of a pipe" 3 "$pipe" "$in4" dump "$tmp/pipe"
 expect "set of a pipe" 3 "$pipe" "$in4" set "$tmp/pipe" Check1=0
 expect "set of a device" 3 "/dev/null: is a device, not a regular file" "$in4" set /dev/null Check1=0
+timeout 20 "$plg" check "$tmp/pipe" >"$tmp/out" 2>&1
+[ "$?:$(cat "$tmp/out")" = "1:$tmp/pipe:0: not a file" ] || fail "plgtool check of a pipe: $(cat "$tmp/out")"
 expect "render into a pipe" 3 "$tmp/pipe: cannot write the picture: is a named pipe" \
     "$plg" render "$demo/plugins/nw7.4SP" "$tmp/pipe"
 expect "import with readings.txt a pipe" 3 "$tmp/folder/readings.txt: is a named pipe" \

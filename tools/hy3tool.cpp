@@ -50,7 +50,8 @@ bool readInput(const QString& path, QByteArray& bytes)
     }
     const FileContents& contents = std::get<FileContents>(read);
     if (contents.size > kMaxInputBytes) {
-        say(stderr, QStringLiteral("%1: %2 bytes is far too large for fare data").arg(path).arg(contents.size));
+        say(stderr,
+            QStringLiteral("%1: %2 bytes is far too large for fare data").arg(path).arg(contents.size));
         return false;
     }
     bytes = contents.bytes;

@@ -310,7 +310,8 @@ namespace {
 bool keepUnreadable(const QString& path, IniEnvironment& env)
 {
     const QString unreadable = std::exchange(env.unreadableFile, QString());
-    if (unreadable.isEmpty() || QFileInfo(unreadable).absoluteFilePath() != QFileInfo(path).absoluteFilePath())
+    if (unreadable.isEmpty() ||
+        QFileInfo(unreadable).absoluteFilePath() != QFileInfo(path).absoluteFilePath())
         return true;
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)

@@ -15,11 +15,11 @@
 //
 // Exit codes: 0 done, 1 the file or an assignment was refused and nothing was
 // written, 2 usage, 3 a file could not be read or written.
-#include "ToolPlatform.h"
 #include "common/AtomicFile.h"
-#include "common/QuietStart.h"
 #include "options/SettingsImage.h"
 #include "reslib/Cp932.h"
+#include "ToolPlatform.h"
+#include "common/QuietStart.h"
 
 #include <QDate>
 #include <QFileInfo>

@@ -13,11 +13,11 @@
 //
 // Exit codes: 0 done, 1 the file is not a valid plug-in, 2 usage, 3 the
 // picture could not be written.
+#include "reslib/TicketPlugin.h"
 #include "ToolPlatform.h"
 #include "common/AtomicFile.h"
 #include "common/PngBytes.h"
 #include "common/QuietStart.h"
-#include "reslib/TicketPlugin.h"
 
 #include <QDateTime>
 #include <QGuiApplication>

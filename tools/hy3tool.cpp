@@ -10,6 +10,7 @@
 // Exit codes: 0 done (check: no findings), 1 the input has errors and nothing
 // was written, 2 usage, 3 a file could not be read or written, 4 check found
 // warnings only.
+#include "common/AtomicFile.h"
 #include "console/FareCsv.h"
 #include "console/FareFile.h"
 #include "gtfs/FeedFiles.h"
@@ -21,7 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -43,30 +43,39 @@ void say(FILE* f, const QString& text)
 
 bool readInput(const QString& path, QByteArray& bytes)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        say(stderr, QStringLiteral("%1: cannot open: %2").arg(path, f.errorString()));
+    auto read = readRegularFile(path, kMaxInputBytes);
+    if (const auto* e = std::get_if<FileError>(&read)) {
+        say(stderr, e->text(QStringLiteral("cannot read")));
         return false;
     }
-    if (f.size() > kMaxInputBytes) {
-        say(stderr, QStringLiteral("%1: %2 bytes is far too large for fare data").arg(path).arg(f.size()));
+    const FileContents& contents = std::get<FileContents>(read);
+    if (contents.size > kMaxInputBytes) {
+        say(stderr,
+            QStringLiteral("%1: %2 bytes is far too large for fare data").arg(path).arg(contents.size));
         return false;
     }
-    bytes = f.read(kMaxInputBytes + 1);
-    if (f.error() != QFileDevice::NoError || bytes.size() > kMaxInputBytes) {
-        say(stderr, QStringLiteral("%1: cannot read: %2").arg(path, f.errorString()));
+    bytes = contents.bytes;
+    return true;
+}
+
+// Refuses an output path that is a pipe, a device or a folder before any
+// input is read, so a wrong argument is reported at once.
+bool outputAllowed(const QString& path)
+{
+    if (const std::optional<FileError> e = refuseNonRegular(path, PathUse::Write)) {
+        say(stderr, e->text(QStringLiteral("cannot write")));
         return false;
     }
     return true;
 }
 
-// Temporary file in the target folder, renamed over the target only when
-// everything was written: a failed run leaves any earlier output intact.
+// Temporary file in the target folder, synced and renamed over the target
+// only when everything was written: a failed run (a full disk) leaves any
+// earlier output intact and says why.
 bool writeOutput(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        say(stderr, QStringLiteral("%1: cannot write: %2").arg(path, f.errorString()));
+    if (const std::optional<FileError> e = writeFileAtomically(path, bytes)) {
+        say(stderr, e->text(QStringLiteral("cannot write")));
         return false;
     }
     return true;
@@ -97,7 +106,7 @@ void printCsvIssues(const QString& path, const std::vector<FareCsvIssue>& issues
 int csvToHy3(const QString& in, const QString& out)
 {
     QByteArray bytes;
-    if (!readInput(in, bytes))
+    if (!outputAllowed(out) || !readInput(in, bytes))
         return kIoError;
     const FareCsvParse parsed = parseFareCsv(bytes);
     printCsvIssues(in, parsed.issues);
@@ -120,7 +129,7 @@ int csvToHy3(const QString& in, const QString& out)
 int hy3ToCsv(const QString& in, const QString& out)
 {
     QByteArray bytes;
-    if (!readInput(in, bytes))
+    if (!outputAllowed(out) || !readInput(in, bytes))
         return kIoError;
     const DecodedFareFile decoded = decodeFareFile(bytes);
     printFareIssues(in, decoded.issues);
@@ -296,6 +305,14 @@ int gtfsImport(const QStringList& args)
         say(stderr, QStringLiteral("%1: not a folder").arg(outDir));
         return kIoError;
     }
+    const QString route = routeDecimalText(number);
+    const QDir dir(outDir);
+    const QString farePath = dir.filePath(route + QStringLiteral(".hy3"));
+    const QString tapePath = dir.filePath(route + QStringLiteral("tp.csv"));
+    const QString readingsPath = dir.filePath(QStringLiteral("readings.txt"));
+    for (const QString& out : {farePath, tapePath, readingsPath})
+        if (!outputAllowed(out))
+            return kIoError;
 
     GtfsLoad load;
     if (!loadFeed(feedPath, load))
@@ -315,11 +332,6 @@ int gtfsImport(const QStringList& args)
     }
 
     // Everything is made before the first file is written.
-    const QString route = routeDecimalText(number);
-    const QDir dir(outDir);
-    const QString farePath = dir.filePath(route + QStringLiteral(".hy3"));
-    const QString tapePath = dir.filePath(route + QStringLiteral("tp.csv"));
-    const QString readingsPath = dir.filePath(QStringLiteral("readings.txt"));
     QByteArray readings;
     if (!imported.readings.empty()) {
         QByteArray existing;

@@ -6,22 +6,24 @@
 // dump lists every field with its number and name. set changes the named
 // fields, making the file first with the program's defaults (the fixed date
 // today, the console at the screen's bottom-right) when it does not exist,
-// and writes it through a temporary file, so a refused run leaves the old
-// file as it was. Names are the control names dump shows, e.g.
+// and writes it through a temporary file that is synced and renamed over the
+// old one, so a refused or failed run (a full disk) leaves the old file as it
+// was. A link is written through to its target; a pipe, a device or a folder
+// is refused without being opened. Names are the control names dump shows, e.g.
 // "txtSelectSound(0)=sounds/chime.wav", "Text2(0)=.", "Option6(0)=-1",
 // "frmCtl.Left=9000". Numbers are decimal or 0x hex.
 //
 // Exit codes: 0 done, 1 the file or an assignment was refused and nothing was
 // written, 2 usage, 3 a file could not be read or written.
+#include "common/AtomicFile.h"
 #include "options/SettingsImage.h"
 #include "reslib/Cp932.h"
 #include "ToolPlatform.h"
 #include "common/QuietStart.h"
 
 #include <QDate>
-#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QScreen>
 
 #include <cstdio>
@@ -53,8 +55,9 @@ const char kHelpText[] = "Shows and edits the settings file of the simulator (Ve
                          "  dump file.in4              list every field with its number, name and value\n"
                          "  set file.in4 NAME=VALUE... change the named fields; a missing file is made\n"
                          "                             first with the program's defaults. The file is\n"
-                         "                             written through a temporary file, so a refused run\n"
-                         "                             leaves the old file as it was\n"
+                         "                             written through a synced temporary file, so a\n"
+                         "                             refused run or a full disk leaves the old file as\n"
+                         "                             it was\n"
                          "  --help, -h                 show this help\n"
                          "\n"
                          "NAME is a control name as dump shows it, e.g. txtSelectSound(0)=sounds/chime.wav,\n"
@@ -77,17 +80,12 @@ int help()
 
 int readImage(const QString& path, SettingsImage& image)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        say(stderr, QStringLiteral("%1: cannot open: %2").arg(path, f.errorString()));
+    auto read = readRegularFile(path, kMaxFileBytes);
+    if (const auto* e = std::get_if<FileError>(&read)) {
+        say(stderr, e->text(QStringLiteral("cannot read")));
         return kIoError;
     }
-    const QByteArray bytes = f.read(kMaxFileBytes);
-    if (f.error() != QFileDevice::NoError) {
-        say(stderr, QStringLiteral("%1: cannot read: %2").arg(path, f.errorString()));
-        return kIoError;
-    }
-    auto decoded = decodeSettings(bytes);
+    auto decoded = decodeSettings(std::get<FileContents>(read).bytes);
     if (auto* failure = std::get_if<SettingsFailure>(&decoded)) {
         say(stderr, QStringLiteral("%1: not a settings file: %2").arg(path, failure->description));
         return kRefused;
@@ -215,8 +213,13 @@ SettingsImage freshImage()
 
 int set(const QString& path, const QStringList& assignments)
 {
+    // A pipe or a device in the file's place is neither read nor replaced.
+    if (const std::optional<FileError> e = refuseNonRegular(path, PathUse::Write)) {
+        say(stderr, e->text(QStringLiteral("cannot write")));
+        return kIoError;
+    }
     SettingsImage image;
-    if (QFile::exists(path)) {
+    if (QFileInfo::exists(path)) {
         if (int rc = readImage(path, image))
             return rc;
     } else {
@@ -226,9 +229,8 @@ int set(const QString& path, const QStringList& assignments)
         if (!assign(image, a))
             return kRefused;
     const QByteArray bytes = encodeSettings(image);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        say(stderr, QStringLiteral("%1: cannot write: %2").arg(path, f.errorString()));
+    if (const std::optional<FileError> e = writeFileAtomically(path, bytes)) {
+        say(stderr, e->text(QStringLiteral("cannot write")));
         return kIoError;
     }
     return kOk;

@@ -15,6 +15,8 @@
 // picture could not be written.
 #include "reslib/TicketPlugin.h"
 #include "ToolPlatform.h"
+#include "common/AtomicFile.h"
+#include "common/PngBytes.h"
 #include "common/QuietStart.h"
 
 #include <QDateTime>
@@ -172,6 +174,10 @@ int render(const QStringList& args)
             return usage(kRenderHelp);
         }
     }
+    if (const std::optional<FileError> e = refuseNonRegular(out, PathUse::Write)) {
+        say(stderr, QStringLiteral("%1: cannot write the picture: %2").arg(out, e->reason));
+        return kIoError;
+    }
     TicketPluginRead read;
     const TicketPlugin* plugin = load(path, read);
     if (!plugin)
@@ -179,8 +185,15 @@ int render(const QStringList& args)
     QImage image(plugin->info.previewWidth, plugin->info.previewHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
     drawTicket(*plugin, fields, &image);
-    if (!image.save(out, "PNG")) {
-        say(stderr, QStringLiteral("%1: cannot write the picture").arg(out));
+    // Encoded whole first, so the file on disk is a complete PNG or the one
+    // that was there before.
+    const std::optional<QByteArray> png = encodePng(image);
+    if (!png) {
+        say(stderr, QStringLiteral("%1: cannot write the picture: it could not be encoded").arg(out));
+        return kIoError;
+    }
+    if (const std::optional<FileError> e = writeFileAtomically(out, *png)) {
+        say(stderr, QStringLiteral("%1: cannot write the picture: %2").arg(out, e->reason));
         return kIoError;
     }
     return kOk;

@@ -1,7 +1,9 @@
 #include "app/ViewSettings.h"
 
+#include "common/AtomicFile.h"
 #include "options/ui/mdlIniIo.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -11,6 +13,31 @@ namespace {
 
 const QString kFullScreenKey = QStringLiteral("panel/fullScreen");
 const QString kScreenKey = QStringLiteral("panel/screen");
+
+// A value in the INI file's quoted form, as QSettings reads it back: quotes
+// keep commas and leading blanks, backslashes escape, other text is UTF-8.
+QByteArray quoted(const QString& value)
+{
+    QByteArray out("\"");
+    bool afterHexEscape = false;
+    for (const char32_t c : value.toStdU32String()) {
+        const bool hexDigit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20 || (afterHexEscape && hexDigit)) {
+            // \x reads as many hex digits as follow, so a digit after one is
+            // escaped too.
+            out += "\\x" + QByteArray::number(uint(c), 16);
+            afterHexEscape = true;
+            continue;
+        } else {
+            out += QString::fromUcs4(&c, 1).toUtf8();
+        }
+        afterHexEscape = false;
+    }
+    return out + '"';
+}
 
 QString besideSettingsFile(const QString& settingsFile, const IniEnvironment& env)
 {
@@ -44,17 +71,18 @@ ViewSettings readViewSettings(const QString& path)
 
 std::optional<QString> writeViewSettings(const QString& path, const ViewSettings& settings)
 {
-    // QSettings writes the INI file through a temporary file of its own, so
-    // a failed write keeps the previous one.
-    QSettings ini(path, QSettings::IniFormat);
-    ini.setValue(kFullScreenKey, settings.fullScreen);
-    if (settings.screenName.isEmpty())
-        ini.remove(kScreenKey);
-    else
-        ini.setValue(kScreenKey, settings.screenName);
-    ini.sync();
-    if (ini.status() != QSettings::NoError)
-        return QStringLiteral("%1 could not be written").arg(path);
+    // Both keys are ours and the file holds nothing else, so it is written
+    // whole, the same way as every other file of the program.
+    QByteArray text = "[panel]\nfullScreen=";
+    text += settings.fullScreen ? "true" : "false";
+    text += '\n';
+    if (!settings.screenName.isEmpty())
+        text += "screen=" + quoted(settings.screenName) + '\n';
+    // It is written before the settings file, so on a first run it may be
+    // the first file in the user's configuration folder.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (const std::optional<FileError> e = writeFileAtomically(path, text))
+        return e->text();
     return std::nullopt;
 }
 

@@ -13,6 +13,9 @@ int failureCodeForErrno(int err)
         return kPathNotFound;
     case EIO:
         return kDeviceIoError;
+    case ENOSPC:
+    case EDQUOT:
+        return kDiskFull;
     case ENXIO:
     case ENODEV:
 #ifdef ENOMEDIUM

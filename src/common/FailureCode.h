@@ -7,6 +7,7 @@ enum FailureCode : int {
     kInternalError = 51,
     kFileNotFound = 53,
     kDeviceIoError = 57,
+    kDiskFull = 61,
     kInputPastEndOfFile = 62,
     kDeviceUnavailable = 68,
     kPathFileAccessError = 75,
@@ -15,7 +16,7 @@ enum FailureCode : int {
     kInvalidPicture = 481,
 };
 
-// The code shown for a failed open, stat or read of a file, by its errno.
+// The code shown for a failed open, stat, read or write of a file, by its errno.
 // A missing file is 53; the caller decides when a missing folder makes it 76.
 int failureCodeForErrno(int err);
 } // namespace velodna

@@ -91,4 +91,27 @@ TEST(ViewSettingsFile, AMissingOrDamagedFileGivesTheDefaults)
     EXPECT_FALSE(readViewSettings(dir.path()).fullScreen); // a folder, not a file
 }
 
+TEST(ViewSettingsFile, AnyScreenNameReadsBackAsWritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sub/VelodnaDar4.ini")); // its folder is made
+    const QString names[] = {
+        QStringLiteral("HDMI-1"),
+        QStringLiteral("DP-1, DP-2"),
+        QStringLiteral(" leading=and;trailing "),
+        QStringLiteral("quote\" back\\slash"),
+        QStringLiteral("画面 1"),
+        QStringLiteral("tab\there") + QChar(1) + QStringLiteral("F0"),
+        QString(),
+    };
+    for (const QString& name : names) {
+        ASSERT_EQ(writeViewSettings(path, {true, name}), std::nullopt);
+        const ViewSettings back = readViewSettings(path);
+        EXPECT_TRUE(back.fullScreen);
+        EXPECT_EQ(back.screenName, name) << name.toStdString();
+    }
+    ASSERT_EQ(writeViewSettings(path, {false, QString()}), std::nullopt);
+    EXPECT_FALSE(readViewSettings(path).fullScreen);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The settings file against the real windows: what a start-up restores, what
 // an exit writes, and where a damaged file stops the restore.
 #include "app/Application.h"
+#include "common/AtomicFile.h"
 #include "common/Clock.h"
 #include "common/FailureCode.h"
 #include "console/ui/frmCtl.h"
@@ -12,15 +13,20 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velodna;
 
@@ -95,6 +101,11 @@ class SettingsFile : public ::testing::Test {
     QString file() const { return dir_.filePath(QStringLiteral("VelodnaDar4.in4")); }
     QString dirPath() const { return dir_.path(); }
     QString fallbackPath() const { return fallback_.path(); }
+    QStringList names() const
+    {
+        return QDir(dir_.path())
+            .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
 
     std::unique_ptr<Application> app;
     QStringList boxes;
@@ -273,4 +284,136 @@ TEST(SettingsFileName, AddsOneSeparatorOnly)
               QStringLiteral("/opt/velodna/VelodnaDar4.in4"));
     EXPECT_EQ(settingsFileName(QStringLiteral("/"), QStringLiteral("Dar")), QStringLiteral("/Dar.in4"));
     EXPECT_EQ(settingsFileName(QStringLiteral("C:\\"), QStringLiteral("Dar")), QStringLiteral("C:\\Dar.in4"));
+}
+
+TEST_F(SettingsFile, ALinkedFileIsReadAndSavedThroughTheLink)
+{
+    const QString target = fallbackPath() + QStringLiteral("/dotfiles.in4");
+    writeAll(target, encodeSettings(storedImage()));
+    ASSERT_TRUE(QFile::link(target, file()));
+    start();
+    ASSERT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(app->options()->options().Combo1, 149);
+
+    app->console()->HScroll1[1]->setValue(10);
+    app->console()->shutdown();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QFileInfo(file()).symLinkTarget(), target);
+    auto saved = decodeSettings(readAll(target));
+    ASSERT_TRUE(std::holds_alternative<SettingsImage>(saved));
+    EXPECT_EQ(std::get<SettingsImage>(saved).console.HScroll1[1], 10);
+    EXPECT_EQ(QDir(fallbackPath()).entryList(QDir::Files), QStringList{QStringLiteral("dotfiles.in4")});
+}
+
+TEST_F(SettingsFile, AFileThatCouldNotBeReadIsMovedAsideAtExitNeverOverwritten)
+{
+    const QString elsewhere = fallbackPath() + QStringLiteral("/hostname");
+    writeAll(elsewhere, "bus-depot-3\n");
+    const QString pipe = fallbackPath() + QStringLiteral("/pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    SettingsImage refused = storedImage();
+    refused.options.Combo4[0] = 70;
+
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        int code;
+    };
+    const Case cases[] = {
+        {"a damaged file", [&] { writeAll(file(), "\xff\xff"); }, kInputPastEndOfFile},
+        {"a value a control refuses", [&] { writeAll(file(), encodeSettings(refused)); },
+         kInvalidPropertyValue},
+        {"a link to some other file", [&] { QFile::link(elsewhere, file()); }, kInputPastEndOfFile},
+        {"a link to a pipe", [&] { QFile::link(pipe, file()); }, kPathFileAccessError},
+        {"a link to nothing", [&] { QFile::link(pipe + QStringLiteral("-gone"), file()); }, kFileNotFound},
+        {"a folder", [&] { QDir().mkdir(file()); }, kPathFileAccessError},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        const QFileInfo before(file());
+        const bool wasLink = before.isSymLink(), wasDir = before.isDir();
+        const QString linkedTo = before.symLinkTarget();
+        const QByteArray bytesBefore = before.isFile() && !wasLink ? readAll(file()) : QByteArray();
+        boxes.clear();
+        start();
+        ASSERT_EQ(boxes.size(), 1) << c.what;
+        EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("エラー Code:%1\n").arg(c.code)))
+            << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].endsWith(QStringLiteral("\nモジュール:mdlIniIo.LoadIni()")));
+
+        boxes.clear();
+        app->console()->shutdown();
+        const QStringList aside = names().filter(
+            QRegularExpression(QStringLiteral("^VelodnaDar4\\.in4\\.unreadable-20090305-\\d{6}$")));
+        ASSERT_EQ(aside.size(), 1) << c.what << ": " << names().join(QLatin1Char(' ')).toStdString();
+        ASSERT_EQ(boxes.size(), 1) << c.what;
+        EXPECT_TRUE(boxes[0].contains(QDir::toNativeSeparators(dirPath() + QLatin1Char('/') + aside[0])))
+            << boxes[0].toStdString();
+
+        // What was there is there under the new name, and nothing it points at
+        // was touched.
+        const QFileInfo kept(dirPath() + QLatin1Char('/') + aside[0]);
+        EXPECT_EQ(kept.isSymLink(), wasLink) << c.what;
+        EXPECT_EQ(kept.symLinkTarget(), linkedTo) << c.what;
+        EXPECT_EQ(kept.isDir(), wasDir) << c.what;
+        if (!bytesBefore.isEmpty()) {
+            EXPECT_EQ(readAll(kept.filePath()), bytesBefore) << c.what;
+        }
+        EXPECT_EQ(readAll(elsewhere), "bus-depot-3\n");
+        EXPECT_TRUE(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+
+        // And a fresh file in its place.
+        EXPECT_FALSE(QFileInfo(file()).isSymLink()) << c.what;
+        EXPECT_TRUE(std::holds_alternative<SettingsImage>(decodeSettings(readAll(file())))) << c.what;
+
+        app.reset();
+        for (const QString& name : names()) {
+            const QString path = dirPath() + QLatin1Char('/') + name;
+            if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+                QDir(path).removeRecursively();
+            else
+                QFile::remove(path);
+        }
+    }
+}
+
+TEST_F(SettingsFile, AFileThatCannotBeMovedAsideIsKeptWithTheSaveError)
+{
+    writeAll(file(), "\xff\xff");
+    start();
+    boxes.clear();
+    {
+        ScopedFileSystemCalls seam({.renameNoReplace = [](const char*, const char*) {
+            errno = EIO;
+            return -1;
+        }});
+        app->console()->shutdown();
+    }
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QStringLiteral("エラー Code:%1\n内容:%2: %3")
+                            .arg(int(kDeviceIoError))
+                            .arg(file(), QString::fromLocal8Bit(strerror(EIO))));
+    EXPECT_EQ(readAll(file()), "\xff\xff");
+    EXPECT_EQ(names(), QStringList{QStringLiteral("VelodnaDar4.in4")});
+}
+
+TEST_F(SettingsFile, AFullDiskKeepsTheOldFileAndSaysSo)
+{
+    const QByteArray old = encodeSettings(storedImage());
+    writeAll(file(), old);
+    start();
+    app->console()->HScroll1[1]->setValue(10);
+    {
+        ScopedFileSystemCalls seam({.write = [](int, const void*, size_t) -> ssize_t {
+            errno = ENOSPC;
+            return -1;
+        }});
+        save();
+    }
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QStringLiteral("エラー Code:%1\n内容:%2: %3")
+                            .arg(int(kDiskFull))
+                            .arg(file(), QString::fromLocal8Bit(strerror(ENOSPC))));
+    EXPECT_EQ(readAll(file()), old);
+    EXPECT_EQ(names(), QStringList{QStringLiteral("VelodnaDar4.in4")});
 }

@@ -1,6 +1,8 @@
 #include "options/ui/mdlIniIo.h"
 
 #include "common/AppInfo.h"
+#include "common/AtomicFile.h"
+#include "common/Clock.h"
 #include "common/FailureCode.h"
 #include "options/ui/frmOption.h"
 #include "panel/ui/Form1.h"
@@ -11,8 +13,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <utility>
 
 namespace velodna {
 
@@ -80,21 +84,21 @@ QString idx(const char* name, int i)
     return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
 }
 
+int codeFor(const FileError& e)
+{
+    return e.error == 0 ? kPathFileAccessError : failureCodeForErrno(e.error);
+}
+
 std::optional<QByteArray> readFile(const QString& path, SettingsFailure& failure)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        failure = {kPathFileAccessError, f.errorString()};
-        return std::nullopt;
-    }
     // Anything past the longest possible layout is never read, so a huge or
     // endless file cannot make us allocate more than that.
-    QByteArray bytes = f.read(kMaxSettingsFileBytes);
-    if (f.error() != QFileDevice::NoError) {
-        failure = {kDeviceIoError, f.errorString()};
+    auto read = readRegularFile(path, kMaxSettingsFileBytes);
+    if (const auto* e = std::get_if<FileError>(&read)) {
+        failure = {codeFor(*e), e->text()};
         return std::nullopt;
     }
-    return bytes;
+    return std::get<FileContents>(read).bytes;
 }
 
 } // namespace
@@ -241,13 +245,19 @@ SettingsImage collectSettings(Form1& panel, const frmOption& dlg, const ConsoleL
 }
 
 void LoadIni(Form1& panel, frmOption& dlg, const ConsoleLink& console, const std::function<void()>& setProp,
-             const IniEnvironment& env)
+             IniEnvironment& env)
 {
+    env.unreadableFile.clear();
     const QString path = settingsReadPath(env);
-    if (!QFileInfo(path).isFile())
+    // Only a name with nothing behind it is a first start. A link is not
+    // followed here: a link to nothing, to a folder or to a device is a file
+    // the user put there, and it is unreadable, not missing.
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return;
 
-    auto fail = [&env](const SettingsFailure& f) {
+    auto fail = [&env, &path](const SettingsFailure& f) {
+        env.unreadableFile = path;
         if (env.showMessage)
             env.showMessage(messageText(f) + QStringLiteral("\nモジュール:mdlIniIo.LoadIni()"));
     };
@@ -293,7 +303,37 @@ void LoadIni(Form1& panel, frmOption& dlg, const ConsoleLink& console, const std
         setProp();
 }
 
-void SaveIni(Form1& panel, const frmOption& dlg, const ConsoleLink& console, const IniEnvironment& env)
+namespace {
+
+// Keeps a file LoadIni could not read under a dated name beside it. Returns
+// false when it had to stay where it is.
+bool keepUnreadable(const QString& path, IniEnvironment& env)
+{
+    const QString unreadable = std::exchange(env.unreadableFile, QString());
+    if (unreadable.isEmpty() ||
+        QFileInfo(unreadable).absoluteFilePath() != QFileInfo(path).absoluteFilePath())
+        return true;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return true; // gone since the start
+    const QString stamp = clock().currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const auto moved = moveAside(path, QStringLiteral(".unreadable-") + stamp);
+    if (const auto* e = std::get_if<FileError>(&moved)) {
+        env.unreadableFile = unreadable;
+        if (env.showMessage)
+            env.showMessage(messageText({codeFor(*e), e->text()}));
+        return false;
+    }
+    if (env.showMessage)
+        env.showMessage(QStringLiteral("起動時に読み込めなかった設定ファイルは、次の名前で残しました。\n%1\n"
+                                       "設定は新しいファイルに保存します。")
+                            .arg(QDir::toNativeSeparators(std::get<QString>(moved))));
+    return true;
+}
+
+} // namespace
+
+void SaveIni(Form1& panel, const frmOption& dlg, const ConsoleLink& console, IniEnvironment& env)
 {
     auto fail = [&env](const SettingsFailure& f) {
         if (env.showMessage)
@@ -309,17 +349,10 @@ void SaveIni(Form1& panel, const frmOption& dlg, const ConsoleLink& console, con
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return fail({kPathNotFound, QStringLiteral("パスが見つかりません。(%1)").arg(folder)});
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail({kPathFileAccessError, file.errorString()});
-    const QByteArray bytes = encodeSettings(image);
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return fail({kDeviceIoError, why});
-    }
-    if (!file.commit())
-        return fail({kPathFileAccessError, file.errorString()});
+    if (!keepUnreadable(path, env))
+        return;
+    if (const std::optional<FileError> e = writeFileAtomically(path, encodeSettings(image)))
+        return fail({codeFor(*e), e->text()});
 }
 
 } // namespace velodna

@@ -20,6 +20,11 @@ struct IniEnvironment {
     QString baseName;       // executable base name; the file is <baseName>.in4
     // A message box with an OK button and no icon, titled with the model name.
     std::function<void(const QString& text)> showMessage;
+    // Set by LoadIni when the file was there but could not be taken whole (no
+    // regular file behind the name, a read error, a layout that does not
+    // decode, a value a control refused). SaveIni moves that file aside
+    // before it writes, so what the user had is never overwritten unseen.
+    QString unreadableFile = {};
 };
 IniEnvironment& iniEnvironment();
 
@@ -58,14 +63,18 @@ std::optional<SettingsFailure> SetOptionInfo(frmOption& dlg, const OptionFields&
                                              const std::function<void()>& reapplyBacklight);
 
 // A missing file changes nothing and shows nothing. Any other failure shows
-// the three-line error box; values pushed before it stay and the rest,
-// setProp included, is skipped.
+// the three-line error box and marks the file unreadable in env; values
+// pushed before it stay and the rest, setProp included, is skipped. A link
+// is followed to the file it names.
 void LoadIni(Form1& panel, frmOption& dlg, const ConsoleLink& console, const std::function<void()>& setProp,
-             const IniEnvironment& env = iniEnvironment());
-// Writes through a temporary file renamed over the old one, so a failed or
-// interrupted save keeps the previous file. Failures show the two-line box.
+             IniEnvironment& env = iniEnvironment());
+// Writes through a temporary file renamed over the old one (the target of a
+// link, beside it), so a failed or interrupted save keeps the previous file.
+// A file LoadIni could not read is first renamed to
+// <name>.unreadable-yyyyMMdd-HHmmss, and a box says so; when that fails,
+// nothing is written. Failures show the two-line box.
 void SaveIni(Form1& panel, const frmOption& dlg, const ConsoleLink& console,
-             const IniEnvironment& env = iniEnvironment());
+             IniEnvironment& env = iniEnvironment());
 
 // The image SaveIni would write, for tests and tools.
 SettingsImage collectSettings(Form1& panel, const frmOption& dlg, const ConsoleLink& console);

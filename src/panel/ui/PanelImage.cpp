@@ -3,10 +3,11 @@
 #include <QAction>
 #include <QDir>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include "common/AppInfo.h"
+#include "common/AtomicFile.h"
+#include "common/PngBytes.h"
 #include "panel/ui/Form1.h"
 #include "panel/ui/FullScreen.h"
 #include "reslib/ui/QVP4Res.h"
@@ -27,15 +28,11 @@ std::optional<QString> writePanelPng(const QImage& image, const QString& path)
 {
     if (image.isNull())
         return QStringLiteral("there is no picture to write");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (!image.save(&file, "PNG")) {
-        file.cancelWriting();
-        return QStringLiteral("the PNG could not be written");
-    }
-    if (!file.commit())
-        return file.errorString();
+    const std::optional<QByteArray> png = encodePng(image);
+    if (!png)
+        return QStringLiteral("the picture could not be encoded as PNG");
+    if (const std::optional<FileError> e = writeFileAtomically(path, *png))
+        return e->reason;
     return std::nullopt;
 }
 

@@ -22,8 +22,8 @@ class PanelFullScreen;
 QImage renderPanelImage(Form1& panel);
 
 // Writes image as PNG through a temporary file that replaces path only once
-// complete, so a failed write leaves no partial file and keeps an older one.
-// Returns why it failed, or nothing on success.
+// complete and synced, so a failed write leaves no partial file and keeps an
+// older one. Returns why it failed (the system's reason), or nothing.
 std::optional<QString> writePanelPng(const QImage& image, const QString& path);
 
 // The panel's right-click menu: "全画面表示" and "画像として保存...".

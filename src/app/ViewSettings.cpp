@@ -1,6 +1,7 @@
 #include "app/ViewSettings.h"
 
 #include "common/AtomicFile.h"
+#include "common/IniText.h"
 #include "options/ui/mdlIniIo.h"
 
 #include <QDir>
@@ -13,31 +14,6 @@ namespace {
 
 const QString kFullScreenKey = QStringLiteral("panel/fullScreen");
 const QString kScreenKey = QStringLiteral("panel/screen");
-
-// A value in the INI file's quoted form, as QSettings reads it back: quotes
-// keep commas and leading blanks, backslashes escape, other text is UTF-8.
-QByteArray quoted(const QString& value)
-{
-    QByteArray out("\"");
-    bool afterHexEscape = false;
-    for (const char32_t c : value.toStdU32String()) {
-        const bool hexDigit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20 || (afterHexEscape && hexDigit)) {
-            // \x reads as many hex digits as follow, so a digit after one is
-            // escaped too.
-            out += "\\x" + QByteArray::number(uint(c), 16);
-            afterHexEscape = true;
-            continue;
-        } else {
-            out += QString::fromUcs4(&c, 1).toUtf8();
-        }
-        afterHexEscape = false;
-    }
-    return out + '"';
-}
 
 QString besideSettingsFile(const QString& settingsFile, const IniEnvironment& env)
 {
@@ -77,7 +53,7 @@ std::optional<QString> writeViewSettings(const QString& path, const ViewSettings
     text += settings.fullScreen ? "true" : "false";
     text += '\n';
     if (!settings.screenName.isEmpty())
-        text += "screen=" + quoted(settings.screenName) + '\n';
+        text += "screen=" + iniQuoted(settings.screenName) + '\n';
     // It is written before the settings file, so on a first run it may be
     // the first file in the user's configuration folder.
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -1,9 +1,12 @@
 #include "sound/VoiceSettings.h"
 
 #include "common/AppInfo.h"
+#include "common/AtomicFile.h"
+#include "common/IniText.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSettings>
 #include <QStandardPaths>
 #include <algorithm>
@@ -67,15 +70,15 @@ bool saveVoiceSettings(const QString& path, const VoiceSettings& settings)
         return false;
     QDir().mkpath(QFileInfo(path).absolutePath());
     const VoiceSettings s = settings.clamped();
-    QSettings ini(path, QSettings::IniFormat);
-    ini.beginGroup(kGroup);
-    ini.setValue(QStringLiteral("voice"), s.voicePath);
-    ini.setValue(QStringLiteral("speed"), s.speed);
-    ini.setValue(QStringLiteral("pitch"), s.pitch);
-    ini.setValue(QStringLiteral("volume_db"), s.volumeDb);
-    ini.endGroup();
-    ini.sync();
-    return ini.status() == QSettings::NoError;
+    // The file holds our four keys only, so it is written whole, the same
+    // way as every other file of the program: a full disk keeps the old one.
+    const auto number = [](double v) { return QByteArray::number(v, 'g', QLocale::FloatingPointShortest); };
+    QByteArray text = "[" + kGroup.toUtf8() + "]\n";
+    text += "voice=" + iniQuoted(s.voicePath) + '\n';
+    text += "speed=" + number(s.speed) + '\n';
+    text += "pitch=" + number(s.pitch) + '\n';
+    text += "volume_db=" + number(s.volumeDb) + '\n';
+    return !writeFileAtomically(path, text);
 }
 
 } // namespace velodna

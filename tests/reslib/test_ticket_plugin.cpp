@@ -117,8 +117,8 @@ const ReadCase kReadCases[] = {
      withLine("text 0 0 9 9 \"" + times("{date}{time}{route}{ticket}{row}", 2) + times("x", 26) + "\""), -1,
      ""},
     {"date_time_and_numbers_one_too_many",
-     withLine("text 0 0 9 9 \"" + times("{date}{time}{route}{ticket}{row}", 2) + times("x", 27) + "\""), -1,
-     ""},
+     withLine("text 0 0 9 9 \"" + times("{date}{time}{route}{ticket}{row}", 2) + times("x", 27) + "\""), 6,
+     "text"},
     // {company} counts as the longest name, even one given after the text.
     {"company_placeholder_counts_the_longest_name",
      withLine("text 0 0 9 9 \"{company}{company}{company}{company}\"\ncompany \"" + times("a", 50) +

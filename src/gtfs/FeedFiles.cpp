@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <zip.h>
 
 namespace velodna {
@@ -23,6 +24,11 @@ class FolderFeedFiles final : public FeedFiles {
   public:
     explicit FolderFeedFiles(const QString& folder) : dir_(folder) {}
     bool contains(const QString& name) const override { return QFileInfo(dir_.filePath(name)).isFile(); }
+    qint64 size(const QString& name) const override
+    {
+        const QFileInfo f(dir_.filePath(name));
+        return f.isFile() ? f.size() : -1;
+    }
     FeedRead read(const QString& name) const override
     {
         QFile f(dir_.filePath(name));
@@ -55,6 +61,17 @@ class ZipFeedFiles final : public FeedFiles {
   public:
     ZipFeedFiles(zip_t* z, QHash<QString, zip_uint64_t> entries) : zip_(z), entries_(std::move(entries)) {}
     bool contains(const QString& name) const override { return entries_.contains(name); }
+    qint64 size(const QString& name) const override
+    {
+        const auto it = entries_.constFind(name);
+        if (it == entries_.cend())
+            return -1;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(zip_.get(), *it, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            return -1;
+        return qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(INT64_MAX)));
+    }
     FeedRead read(const QString& name) const override
     {
         const auto it = entries_.constFind(name);

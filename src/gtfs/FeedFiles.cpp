@@ -88,20 +88,30 @@ class ZipFeedFiles final : public FeedFiles {
             return {{},
                     QStringLiteral("%1: cannot open in the archive: %2")
                         .arg(name, QString::fromUtf8(zip_strerror(zip_.get())))};
-        QByteArray b(qsizetype(st.size), Qt::Uninitialized);
-        qsizetype got = 0;
-        while (got < b.size()) {
-            const zip_int64_t n = zip_fread(f.get(), b.data() + got, zip_uint64_t(b.size() - got));
+        // The size the directory claims is set aside only as far as the
+        // compressed data could hold it (deflate packs at most about 1,000
+        // to 1); past that the buffer grows with the data that arrives, so
+        // a few bytes of archive cannot make the reader set aside 64 MiB.
+        const qsizetype want = qsizetype(st.size);
+        const qsizetype plausible = (st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size < zip_uint64_t(1) << 40
+                                        ? qsizetype(st.comp_size) * 1100 + (1 << 16)
+                                        : qsizetype(1) << 20;
+        QByteArray b;
+        b.reserve(std::min(want, plausible));
+        char chunk[1 << 16];
+        for (;;) {
+            const zip_int64_t n = zip_fread(f.get(), chunk, sizeof chunk);
             if (n < 0)
                 return {{},
                         QStringLiteral("%1: cannot read from the archive: %2")
                             .arg(name, QString::fromUtf8(zip_file_strerror(f.get())))};
             if (n == 0)
                 break;
-            got += qsizetype(n);
+            if (qsizetype(n) > want - b.size())
+                return {{}, QStringLiteral("%1: its size in the archive does not match its data").arg(name)};
+            b.append(chunk, qsizetype(n));
         }
-        char extra = 0;
-        if (got != b.size() || zip_fread(f.get(), &extra, 1) != 0)
+        if (b.size() != want)
             return {{}, QStringLiteral("%1: its size in the archive does not match its data").arg(name)};
         return {b, {}};
     }

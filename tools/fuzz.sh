@@ -38,6 +38,9 @@ build fuzz_ticket_plugin tests/reslib/fuzz_ticket_plugin.cpp src/reslib/TicketPl
 build fuzz_gtfs tests/gtfs/fuzz_gtfs.cpp src/gtfs/*.cpp src/console/FareFile.cpp src/console/FareCsv.cpp \
     src/console/FareTable.cpp src/sound/TapeFile.cpp src/reslib/Cp932.cpp src/common/Paths.cpp \
     src/common/FailureCode.cpp $(pkg-config --cflags --libs libzip)
+# shellcheck disable=SC2046
+build fuzz_feed_zip tests/gtfs/fuzz_feed_zip.cpp src/gtfs/FeedFiles.cpp src/gtfs/GtfsFeed.cpp \
+    src/gtfs/CsvReader.cpp $(pkg-config --cflags --libs libzip)
 build fuzz_readings tests/sound/fuzz_readings.cpp src/sound/ReadingOverrides.cpp src/common/Paths.cpp
 
 run() { # name, max_len, seed files...
@@ -62,4 +65,5 @@ run fuzz_settings 4000
 run fuzz_panel_picture 65536 data/demo/panels/on1-green.gif
 run fuzz_gtfs 8192 data/demo/gtfs/stops.txt data/demo/gtfs/stop_times.txt data/demo/gtfs/translations.txt
 run fuzz_ticket_plugin 8192 data/demo/plugins/basic.4SP data/demo/plugins/nw7.4SP
+run fuzz_feed_zip 65536 tests/gtfs/zip-seeds/*.zip
 run fuzz_readings 8192 data/demo/readings.txt

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <zip.h>
 
 namespace velodna {
@@ -23,6 +24,11 @@ class FolderFeedFiles final : public FeedFiles {
   public:
     explicit FolderFeedFiles(const QString& folder) : dir_(folder) {}
     bool contains(const QString& name) const override { return QFileInfo(dir_.filePath(name)).isFile(); }
+    qint64 size(const QString& name) const override
+    {
+        const QFileInfo f(dir_.filePath(name));
+        return f.isFile() ? f.size() : -1;
+    }
     FeedRead read(const QString& name) const override
     {
         QFile f(dir_.filePath(name));
@@ -55,6 +61,17 @@ class ZipFeedFiles final : public FeedFiles {
   public:
     ZipFeedFiles(zip_t* z, QHash<QString, zip_uint64_t> entries) : zip_(z), entries_(std::move(entries)) {}
     bool contains(const QString& name) const override { return entries_.contains(name); }
+    qint64 size(const QString& name) const override
+    {
+        const auto it = entries_.constFind(name);
+        if (it == entries_.cend())
+            return -1;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(zip_.get(), *it, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            return -1;
+        return qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(INT64_MAX)));
+    }
     FeedRead read(const QString& name) const override
     {
         const auto it = entries_.constFind(name);
@@ -71,20 +88,30 @@ class ZipFeedFiles final : public FeedFiles {
             return {{},
                     QStringLiteral("%1: cannot open in the archive: %2")
                         .arg(name, QString::fromUtf8(zip_strerror(zip_.get())))};
-        QByteArray b(qsizetype(st.size), Qt::Uninitialized);
-        qsizetype got = 0;
-        while (got < b.size()) {
-            const zip_int64_t n = zip_fread(f.get(), b.data() + got, zip_uint64_t(b.size() - got));
+        // The size the directory claims is set aside only as far as the
+        // compressed data could hold it (deflate packs at most about 1,000
+        // to 1); past that the buffer grows with the data that arrives, so
+        // a few bytes of archive cannot make the reader set aside 64 MiB.
+        const qsizetype want = qsizetype(st.size);
+        const qsizetype plausible = (st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size < zip_uint64_t(1) << 40
+                                        ? qsizetype(st.comp_size) * 1100 + (1 << 16)
+                                        : qsizetype(1) << 20;
+        QByteArray b;
+        b.reserve(std::min(want, plausible));
+        char chunk[1 << 16];
+        for (;;) {
+            const zip_int64_t n = zip_fread(f.get(), chunk, sizeof chunk);
             if (n < 0)
                 return {{},
                         QStringLiteral("%1: cannot read from the archive: %2")
                             .arg(name, QString::fromUtf8(zip_file_strerror(f.get())))};
             if (n == 0)
                 break;
-            got += qsizetype(n);
+            if (qsizetype(n) > want - b.size())
+                return {{}, QStringLiteral("%1: its size in the archive does not match its data").arg(name)};
+            b.append(chunk, qsizetype(n));
         }
-        char extra = 0;
-        if (got != b.size() || zip_fread(f.get(), &extra, 1) != 0)
+        if (b.size() != want)
             return {{}, QStringLiteral("%1: its size in the archive does not match its data").arg(name)};
         return {b, {}};
     }

@@ -12,6 +12,10 @@ namespace velodna {
 // Far above the largest table of a city-wide feed, far below what would
 // hurt: a lying or hostile archive cannot make the reader allocate more.
 inline constexpr qint64 kMaxFeedFileBytes = 64LL * 1024 * 1024;
+// All the tables the import reads, together: the feed is refused before any
+// is read when their sizes add up to more, which bounds the import's memory
+// (about three times the tables' bytes at most, docs/performance.md).
+inline constexpr qint64 kMaxFeedBytes = 128LL * 1024 * 1024;
 
 struct FeedRead {
     QByteArray bytes;
@@ -24,6 +28,9 @@ class FeedFiles {
     virtual ~FeedFiles() = default;
     // name is a plain file name such as "stops.txt".
     virtual bool contains(const QString& name) const = 0;
+    // The file's size as the folder or the archive gives it, before it is
+    // read; -1 when missing or not known. read() still checks the bytes.
+    virtual qint64 size(const QString& name) const = 0;
     virtual FeedRead read(const QString& name) const = 0;
 };
 
@@ -32,6 +39,11 @@ class MemoryFeedFiles final : public FeedFiles {
   public:
     void add(const QString& name, const QByteArray& bytes) { files_.insert(name, bytes); }
     bool contains(const QString& name) const override { return files_.contains(name); }
+    qint64 size(const QString& name) const override
+    {
+        const auto it = files_.constFind(name);
+        return it == files_.cend() ? -1 : it->size();
+    }
     FeedRead read(const QString& name) const override;
 
   private:

@@ -2,6 +2,8 @@
 
 #include "gtfs/CsvReader.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <map>
 
@@ -80,21 +82,75 @@ class Table {
     QHash<QString, int> columns_;
 };
 
-std::optional<GtfsMessage> readFile(const FeedFiles& files, const QString& name, QByteArray& out)
+const char* const kTables[] = {"stops.txt",           "routes.txt",     "trips.txt",       "stop_times.txt",
+                               "fare_attributes.txt", "fare_rules.txt", "translations.txt"};
+
+QString feedTooLarge(qint64 bytes)
 {
-    FeedRead r = files.read(name);
-    if (!r.ok())
-        return GtfsMessage{{}, 0, r.error};
-    out = std::move(r.bytes);
-    return std::nullopt;
+    return QStringLiteral("the feed's tables come to %1 bytes, more than the %2 MiB a feed may hold "
+                          "in all; not read")
+        .arg(bytes)
+        .arg(kMaxFeedBytes / (1024 * 1024));
 }
 
-std::optional<GtfsMessage> requireFile(const FeedFiles& files, const QString& name, QByteArray& out)
+// The tables one after the other, each read whole; the bytes of the one
+// before are let go first, and the running total keeps to the feed's cap
+// even when a file grows after its size was taken.
+class TableSource {
+  public:
+    explicit TableSource(const FeedFiles& files) : files_(files) {}
+
+    std::optional<GtfsMessage> read(const QString& name, QByteArray& out)
+    {
+        out = QByteArray();
+        FeedRead r = files_.read(name);
+        if (!r.ok())
+            return GtfsMessage{{}, 0, r.error};
+        total_ += r.bytes.size();
+        if (total_ > kMaxFeedBytes)
+            return GtfsMessage{{}, 0, feedTooLarge(total_)};
+        out = std::move(r.bytes);
+        return std::nullopt;
+    }
+
+    std::optional<GtfsMessage> require(const QString& name, QByteArray& out)
+    {
+        if (!files_.contains(name))
+            return GtfsMessage{name, 0, QStringLiteral("missing: a feed must have it")};
+        return read(name, out);
+    }
+
+  private:
+    const FeedFiles& files_;
+    qint64 total_ = 0;
+};
+
+// One shared copy of each value that many records repeat (zones, parent
+// stations, directions, headsigns), so that a million trips do not hold a
+// million copies of "0" or of the same headsign.
+GtfsMessage tooMany(const Table& t, int limit, const char* what)
 {
-    if (!files.contains(name))
-        return GtfsMessage{name, 0, QStringLiteral("missing: a feed must have it")};
-    return readFile(files, name, out);
+    return t.message(QStringLiteral("more than %1 %2: more than a feed may hold for this program; not read")
+                         .arg(limit)
+                         .arg(QLatin1String(what)));
 }
+
+class Interner {
+  public:
+    QString operator()(const QString& s)
+    {
+        if (s.isEmpty())
+            return QString();
+        const auto it = seen_.constFind(s);
+        if (it != seen_.cend())
+            return *it;
+        seen_.insert(s);
+        return s;
+    }
+
+  private:
+    QSet<QString> seen_;
+};
 
 // Prices are whole yen; "200.0" as some feeds write it is 200.
 std::optional<qint16> parsePrice(const QString& text, QString& why)
@@ -132,12 +188,23 @@ GtfsLoad loadGtfsFeed(const FeedFiles& files)
         out.error = std::move(m);
         return std::move(out);
     };
+    // A table over the per-file cap is refused by name when it is read.
+    qint64 declared = 0;
+    for (const char* name : kTables) {
+        const qint64 size = files.size(QLatin1String(name));
+        if (size > 0 && size <= kMaxFeedFileBytes)
+            declared += size;
+    }
+    if (declared > kMaxFeedBytes)
+        return fail({{}, 0, feedTooLarge(declared)});
+    TableSource source(files);
+    Interner intern;
     QByteArray bytes;
 
     // stops.txt
     QHash<QString, int> stopIndex;
     {
-        if (auto e = requireFile(files, QStringLiteral("stops.txt"), bytes))
+        if (auto e = source.require(QStringLiteral("stops.txt"), bytes))
             return fail(*e);
         Table t(QStringLiteral("stops.txt"), bytes);
         if (auto e = t.open({"stop_id", "stop_name"}))
@@ -149,7 +216,7 @@ GtfsLoad loadGtfsFeed(const FeedFiles& files)
             GtfsStop s;
             s.id = t.at(cId);
             s.name = t.at(cName);
-            s.zone = t.at(cZone);
+            s.zone = intern(t.at(cZone));
             s.line = t.line();
             if (s.id.isEmpty())
                 return fail(t.message(QStringLiteral("empty stop_id")));
@@ -158,8 +225,10 @@ GtfsLoad loadGtfsFeed(const FeedFiles& files)
                                           .arg(s.id)
                                           .arg(feed.stops[size_t(stopIndex.value(s.id))].line)));
             stopIndex.insert(s.id, int(feed.stops.size()));
+            if (int(feed.stops.size()) >= kMaxGtfsStops)
+                return fail(tooMany(t, kMaxGtfsStops, "stops"));
             feed.stops.push_back(std::move(s));
-            parents.push_back(t.at(cParent));
+            parents.push_back(intern(t.at(cParent)));
         }
         if (auto e = t.readError())
             return fail(*e);
@@ -169,8 +238,9 @@ GtfsLoad loadGtfsFeed(const FeedFiles& files)
     }
 
     // routes.txt
+    QHash<QString, int> routeIndex;
     {
-        if (auto e = requireFile(files, QStringLiteral("routes.txt"), bytes))
+        if (auto e = source.require(QStringLiteral("routes.txt"), bytes))
             return fail(*e);
         Table t(QStringLiteral("routes.txt"), bytes);
         if (auto e = t.open({"route_id"}))
@@ -181,8 +251,11 @@ GtfsLoad loadGtfsFeed(const FeedFiles& files)
             GtfsRoute r{t.at(cId), t.at(cShort), t.at(cLong), t.line()};
             if (r.id.isEmpty())
                 return fail(t.message(QStringLiteral("empty route_id")));
-            if (feed.route(r.id))
+            if (routeIndex.contains(r.id))
                 return fail(t.message(QStringLiteral("route_id \"%1\" given twice").arg(r.id)));
+            if (int(feed.routes.size()) >= kMaxGtfsRoutes)
+                return fail(tooMany(t, kMaxGtfsRoutes, "routes"));
+            routeIndex.insert(r.id, int(feed.routes.size()));
             feed.routes.push_back(std::move(r));
         }
         if (auto e = t.readError())
@@ -192,7 +265,7 @@ GtfsLoad loadGtfsFeed(const FeedFiles& files)
     // trips.txt
     QHash<QString, int> tripIndex;
     {
-        if (auto e = requireFile(files, QStringLiteral("trips.txt"), bytes))
+        if (auto e = source.require(QStringLiteral("trips.txt"), bytes))
             return fail(*e);
         Table t(QStringLiteral("trips.txt"), bytes);
         if (auto e = t.open({"route_id", "trip_id"}))
@@ -202,18 +275,21 @@ GtfsLoad loadGtfsFeed(const FeedFiles& files)
         while (t.next()) {
             GtfsTrip tr;
             tr.id = t.at(cId);
-            tr.routeId = t.at(cRoute);
-            tr.direction = t.at(cDir);
-            tr.headsign = t.at(cHead);
+            tr.direction = intern(t.at(cDir));
+            tr.headsign = intern(t.at(cHead));
             tr.line = t.line();
             if (tr.id.isEmpty())
                 return fail(t.message(QStringLiteral("empty trip_id")));
             if (tripIndex.contains(tr.id))
                 return fail(t.message(QStringLiteral("trip_id \"%1\" given twice").arg(tr.id)));
-            if (!feed.route(tr.routeId))
+            const auto route = routeIndex.constFind(t.at(cRoute));
+            if (route == routeIndex.cend())
                 return fail(
                     t.message(QStringLiteral("trip \"%1\" names route \"%2\", which routes.txt does not have")
-                                  .arg(tr.id, tr.routeId)));
+                                  .arg(tr.id, t.at(cRoute))));
+            tr.routeId = feed.routes[size_t(*route)].id; // shares the route's copy
+            if (int(feed.trips.size()) >= kMaxGtfsTrips)
+                return fail(tooMany(t, kMaxGtfsTrips, "trips"));
             tripIndex.insert(tr.id, int(feed.trips.size()));
             feed.trips.push_back(std::move(tr));
         }
@@ -223,7 +299,7 @@ GtfsLoad loadGtfsFeed(const FeedFiles& files)
 
     // stop_times.txt: a trip's stops by stop_sequence.
     {
-        if (auto e = requireFile(files, QStringLiteral("stop_times.txt"), bytes))
+        if (auto e = source.require(QStringLiteral("stop_times.txt"), bytes))
             return fail(*e);
         Table t(QStringLiteral("stop_times.txt"), bytes);
         if (auto e = t.open({"trip_id", "stop_id", "stop_sequence"}))
@@ -274,13 +350,14 @@ GtfsLoad loadGtfsFeed(const FeedFiles& files)
             feed.trips[i].stops.reserve(v.size());
             for (const Visit& x : v)
                 feed.trips[i].stops.push_back(x.stop);
+            std::vector<Visit>().swap(v);
         }
     }
 
     // fare_attributes.txt
     if (files.contains(QStringLiteral("fare_attributes.txt"))) {
         feed.hasFareAttributes = true;
-        if (auto e = readFile(files, QStringLiteral("fare_attributes.txt"), bytes))
+        if (auto e = source.read(QStringLiteral("fare_attributes.txt"), bytes))
             return fail(*e);
         Table t(QStringLiteral("fare_attributes.txt"), bytes);
         if (auto e = t.open({"fare_id", "price"}))
@@ -304,6 +381,8 @@ GtfsLoad loadGtfsFeed(const FeedFiles& files)
                 return fail(t.message(
                     QStringLiteral("currency \"%1\": only yen (JPY) fares can be shown").arg(currency)));
             f.price = *price;
+            if (feed.fares.size() >= kMaxGtfsFares)
+                return fail(tooMany(t, kMaxGtfsFares, "fares"));
             feed.fares.insert(f.id, f);
         }
         if (auto e = t.readError())
@@ -313,7 +392,7 @@ GtfsLoad loadGtfsFeed(const FeedFiles& files)
     // fare_rules.txt
     if (files.contains(QStringLiteral("fare_rules.txt"))) {
         feed.hasFareRules = true;
-        if (auto e = readFile(files, QStringLiteral("fare_rules.txt"), bytes))
+        if (auto e = source.read(QStringLiteral("fare_rules.txt"), bytes))
             return fail(*e);
         Table t(QStringLiteral("fare_rules.txt"), bytes);
         if (auto e = t.open({"fare_id"}))
@@ -321,10 +400,13 @@ GtfsLoad loadGtfsFeed(const FeedFiles& files)
         const int cId = t.column("fare_id"), cRoute = t.column("route_id"), cOrigin = t.column("origin_id"),
                   cDest = t.column("destination_id"), cContains = t.column("contains_id");
         while (t.next()) {
-            GtfsFareRule r{t.at(cId), t.at(cRoute), t.at(cOrigin), t.at(cDest), t.at(cContains), t.line()};
+            GtfsFareRule r{intern(t.at(cId)),   intern(t.at(cRoute)),    intern(t.at(cOrigin)),
+                           intern(t.at(cDest)), intern(t.at(cContains)), t.line()};
             if (!feed.fares.contains(r.fareId))
                 return fail(
                     t.message(QStringLiteral("fare \"%1\" is not in fare_attributes.txt").arg(r.fareId)));
+            if (int(feed.rules.size()) >= kMaxGtfsFareRules)
+                return fail(tooMany(t, kMaxGtfsFareRules, "fare rules"));
             feed.rules.push_back(std::move(r));
         }
         if (auto e = t.readError())
@@ -335,7 +417,7 @@ GtfsLoad loadGtfsFeed(const FeedFiles& files)
     // in use are read: table_name/field_name/record_id/field_value, and the
     // older trans_id/lang/translation where trans_id is the name itself.
     if (files.contains(QStringLiteral("translations.txt"))) {
-        if (auto e = readFile(files, QStringLiteral("translations.txt"), bytes))
+        if (auto e = source.read(QStringLiteral("translations.txt"), bytes))
             return fail(*e);
         Table t(QStringLiteral("translations.txt"), bytes);
         if (auto e = t.open({"translation"}))
@@ -351,6 +433,8 @@ GtfsLoad loadGtfsFeed(const FeedFiles& files)
         while (t.next()) {
             if (t.at(cLang).compare(u"ja-Hrkt", Qt::CaseInsensitive) != 0 || t.at(cText).isEmpty())
                 continue;
+            if (byId.size() + byName.size() >= kMaxGtfsReadings)
+                return fail(tooMany(t, kMaxGtfsReadings, "kana readings"));
             if (older) {
                 byName.insert(t.at(cTrans), t.at(cText));
                 continue;
@@ -372,14 +456,18 @@ GtfsLoad loadGtfsFeed(const FeedFiles& files)
 
 std::vector<GtfsRouteSummary> summariseRoutes(const GtfsFeed& feed)
 {
+    // Each route's trips, found in one pass: a route-by-route scan of every
+    // trip took minutes on a feed of thousands of routes.
+    QHash<QString, std::vector<const GtfsTrip*>> byRoute;
+    for (const GtfsTrip& t : feed.trips)
+        byRoute[t.routeId].push_back(&t);
     std::vector<GtfsRouteSummary> out;
     for (const GtfsRoute& r : feed.routes) {
         GtfsRouteSummary s;
         s.route = &r;
         std::map<QString, GtfsDirectionSummary> dirs;
-        for (const GtfsTrip& t : feed.trips) {
-            if (t.routeId != r.id)
-                continue;
+        for (const GtfsTrip* tp : byRoute.value(r.id)) {
+            const GtfsTrip& t = *tp;
             GtfsDirectionSummary& d = dirs[t.direction];
             const int n = int(t.stops.size());
             d.direction = t.direction;

@@ -73,6 +73,17 @@ struct GtfsFeed {
     const GtfsTrip* trip(const QString& id) const;
 };
 
+// The most records of each kind a feed may hold. With the feed's byte cap
+// they bound the import's memory whatever the rows look like: a table of
+// rows a few bytes long would otherwise cost a hundred times its size.
+// Each is far above what one operator's feed holds.
+inline constexpr int kMaxGtfsStops = 200000;
+inline constexpr int kMaxGtfsRoutes = 20000;
+inline constexpr int kMaxGtfsTrips = 500000;
+inline constexpr int kMaxGtfsFares = 100000;
+inline constexpr int kMaxGtfsFareRules = 1000000;
+inline constexpr int kMaxGtfsReadings = 200000;
+
 struct GtfsLoad {
     GtfsFeed feed;
     std::optional<GtfsMessage> error; // set: the feed is refused

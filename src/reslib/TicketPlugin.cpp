@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace velodna {
@@ -19,7 +21,6 @@ namespace {
 constexpr int kMinCoordinate = -1000;
 constexpr int kMaxCoordinate = 2000;
 constexpr int kMaxBoxSide = 2000;
-constexpr int kMaxFontPixels = 500;
 constexpr int kMaxPenWidth = 50;
 constexpr int kMaxBarcodeCount = 8;
 constexpr int kMaxHighestRoute = 99999;
@@ -156,28 +157,58 @@ std::optional<TicketPluginError> parseColour(const QString& text, int lineNo, co
     return std::nullopt;
 }
 
-// A text may use these placeholders; any other {word} is a mistake in the
-// file. Braces that do not enclose a word are taken literally.
-std::optional<TicketPluginError> checkPlaceholders(const QString& text, int lineNo, const QString& field)
+// The longest value each placeholder can stand for; the renderer cuts
+// values to these lengths.
+struct PlaceholderWidth {
+    const char16_t* name;
+    int maxChars;
+};
+constexpr PlaceholderWidth kPlaceholders[] = {{u"stop", kTicketPlaceholderMaxChars},
+                                              {u"date", kTicketDateTimeMaxChars},
+                                              {u"time", kTicketDateTimeMaxChars},
+                                              {u"route", 11}, // "-2147483648"
+                                              {u"ticket", 6},
+                                              {u"row", 6}, // "-32768"
+                                              {u"company", kTicketPlaceholderMaxChars}};
+
+const PlaceholderWidth* findPlaceholder(QStringView word)
 {
-    static const QStringList known = {
-        QStringLiteral("stop"),   QStringLiteral("date"), QStringLiteral("time"),   QStringLiteral("route"),
-        QStringLiteral("ticket"), QStringLiteral("row"),  QStringLiteral("company")};
+    for (const PlaceholderWidth& p : kPlaceholders)
+        if (word == QStringView(p.name))
+            return &p;
+    return nullptr;
+}
+
+// Calls found(from, close, word) for each {word} of letters, '-' and '_'.
+// Braces that do not enclose such a word are taken literally.
+template <typename Found> void scanPlaceholders(const QString& text, Found found)
+{
     qsizetype from = 0;
     while ((from = text.indexOf(u'{', from)) >= 0) {
         const qsizetype close = text.indexOf(u'}', from + 1);
         if (close < 0)
             break;
-        const QString word = text.mid(from + 1, close - from - 1);
+        const QStringView word = QStringView(text).sliced(from + 1, close - from - 1);
         bool isWord = !word.isEmpty();
         for (QChar c : word)
             isWord =
                 isWord && ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'-' || c == u'_');
-        if (isWord && !known.contains(word))
-            return fail(lineNo, field, QStringLiteral("unknown placeholder {%1}").arg(word));
+        if (isWord)
+            found(from, close, word);
         from = isWord ? close + 1 : from + 1;
     }
-    return std::nullopt;
+}
+
+// A text may use the placeholders above; any other {word} is a mistake in
+// the file.
+std::optional<TicketPluginError> checkPlaceholders(const QString& text, int lineNo, const QString& field)
+{
+    std::optional<TicketPluginError> error;
+    scanPlaceholders(text, [&](qsizetype, qsizetype, QStringView word) {
+        if (!error && !findPlaceholder(word))
+            error = fail(lineNo, field, QStringLiteral("unknown placeholder {%1}").arg(word));
+    });
+    return error;
 }
 
 // The values of one line after its keyword: positional values in order,
@@ -299,6 +330,13 @@ class Reader {
             if (int(p_.elements.size()) >= kTicketPluginMaxElements)
                 return fail(lineNo, kw,
                             QStringLiteral("more than %1 layout elements").arg(kTicketPluginMaxElements));
+            if (kw == u"text" && ++textElements_ > kTicketPluginMaxTextElements)
+                return fail(lineNo, kw,
+                            QStringLiteral("more than %1 text elements").arg(kTicketPluginMaxTextElements));
+            if (kw == u"barcode" && ++barcodeElements_ > kTicketPluginMaxBarcodeElements)
+                return fail(
+                    lineNo, kw,
+                    QStringLiteral("more than %1 barcode elements").arg(kTicketPluginMaxBarcodeElements));
             return element(lineNo, kw, args);
         }
         return fail(lineNo, kw, QStringLiteral("unknown keyword"));
@@ -317,6 +355,25 @@ class Reader {
             if (e.kind == TicketElementKind::Barcode && p_.info.printsBarcode != 1)
                 return fail(e.sourceLine, QStringLiteral("barcode"),
                             QStringLiteral("a barcode element, but the plug-in does not print barcodes"));
+        int total = 0;
+        for (const TicketElement& e : p_.elements) {
+            if (e.kind != TicketElementKind::Text)
+                continue;
+            const int longest = longestTicketText(e.text, p_.companies);
+            if (longest > kTicketPluginMaxTextChars)
+                return fail(e.sourceLine, QStringLiteral("text"),
+                            QStringLiteral("comes to up to %1 characters with its placeholders filled in, "
+                                           "more than %2")
+                                .arg(longest)
+                                .arg(kTicketPluginMaxTextChars));
+            total += longest;
+            if (total > kTicketPluginMaxTotalTextChars)
+                return fail(e.sourceLine, QStringLiteral("text"),
+                            QStringLiteral("the texts up to this one come to up to %1 characters with their "
+                                           "placeholders filled in, more than the %2 of a whole ticket")
+                                .arg(total)
+                                .arg(kTicketPluginMaxTotalTextChars));
+        }
         return std::nullopt;
     }
 
@@ -443,6 +500,10 @@ class Reader {
         if (name.trimmed().isEmpty() || name.contains(u'\n'))
             return fail(lineNo, QStringLiteral("company"),
                         QStringLiteral("a company name must be one non-empty line"));
+        if (name.size() > kTicketPlaceholderMaxChars)
+            return fail(
+                lineNo, QStringLiteral("company"),
+                QStringLiteral("a company name longer than %1 characters").arg(kTicketPlaceholderMaxChars));
         p_.companies.append(name);
         return std::nullopt;
     }
@@ -490,7 +551,8 @@ class Reader {
                 el.fontFamilies.append(family);
             el.fontFamilies << kFallbackFamily << kDefaultSans;
             if (a.has(QStringLiteral("size")))
-                if (auto e = a.intNamed(QStringLiteral("size"), 1, kMaxFontPixels, el.fontPixelSize))
+                if (auto e =
+                        a.intNamed(QStringLiteral("size"), 1, kTicketPluginMaxFontPixels, el.fontPixelSize))
                     return e;
             el.bold = a.has(QStringLiteral("bold"));
             if (a.has(QStringLiteral("align"))) {
@@ -551,6 +613,8 @@ class Reader {
     TicketPlugin p_;
     QHash<QString, int> firstLine_;
     int remarkLines_ = 0;
+    int textElements_ = 0;
+    int barcodeElements_ = 0;
 };
 
 // A byte-level look at the file before it is decoded: NULs and other control
@@ -574,6 +638,35 @@ std::optional<TicketPluginError> checkBytes(const QByteArray& bytes)
 }
 
 } // namespace
+
+int ticketPlaceholderMaxChars(QStringView name)
+{
+    const PlaceholderWidth* p = findPlaceholder(name);
+    return p ? p->maxChars : -1;
+}
+
+int longestTicketText(const QString& templateText, const QStringList& companies)
+{
+    qsizetype longestCompany = 0;
+    for (const QString& c : companies)
+        longestCompany = std::max(longestCompany, std::min<qsizetype>(c.size(), kTicketPlaceholderMaxChars));
+    qsizetype total = templateText.size();
+    scanPlaceholders(templateText, [&](qsizetype from, qsizetype close, QStringView word) {
+        if (const PlaceholderWidth* p = findPlaceholder(word))
+            total += (word == u"company" ? longestCompany : p->maxChars) - (close - from + 1);
+    });
+    return int(std::min<qsizetype>(total, std::numeric_limits<int>::max()));
+}
+
+QString cutTicketText(const QString& text, int maxChars)
+{
+    if (maxChars < 0 || text.size() <= maxChars)
+        return text;
+    qsizetype n = maxChars;
+    if (n > 0 && text[n - 1].isHighSurrogate() && text[n].isLowSurrogate())
+        --n;
+    return text.left(n);
+}
 
 PlgInfoFields plgInfoFields(const TicketPluginInfo& info)
 {

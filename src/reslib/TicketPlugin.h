@@ -25,9 +25,37 @@ inline constexpr int kTicketPluginVersion = 1;
 
 // Limits the reader enforces before it allocates anything for a file.
 inline constexpr qint64 kTicketPluginMaxBytes = 256 * 1024;
-inline constexpr int kTicketPluginMaxElements = 200;
+inline constexpr int kTicketPluginMaxElements = 100;
 inline constexpr int kTicketPluginMaxCompanies = 32;
 inline constexpr int kTicketPluginMaxPreviewSide = 1000; // pixels, each side 1..this
+
+// Limits on what one ticket draws, so that the worst file the reader takes
+// still draws in a few milliseconds at every stop. Characters are counted as
+// QString counts them (UTF-16 units).
+inline constexpr int kTicketPluginMaxTextElements = 50;
+inline constexpr int kTicketPluginMaxBarcodeElements = 8;
+// Qt keeps glyphs up to 64 pixels in its cache; larger ones are filled as
+// outlines on every draw, at a hundred times the cost per glyph.
+inline constexpr int kTicketPluginMaxFontPixels = 64;
+// One text and all texts together, with each placeholder at its longest.
+inline constexpr int kTicketPluginMaxTextChars = 200;
+inline constexpr int kTicketPluginMaxTotalTextChars = 2000;
+// The longest company name; a stop name is cut to this many characters on
+// the ticket, a date or a time to kTicketDateTimeMaxChars.
+inline constexpr int kTicketPlaceholderMaxChars = 64;
+inline constexpr int kTicketDateTimeMaxChars = 32;
+
+// How many characters the placeholder {name} stands for at most (its value
+// is cut to that when drawn); -1 when name is not a placeholder.
+int ticketPlaceholderMaxChars(QStringView name);
+
+// The most characters a text template can come to once its placeholders are
+// filled in, {company} counting as the longest of companies.
+int longestTicketText(const QString& templateText, const QStringList& companies);
+
+// text cut to at most maxChars UTF-16 units, never between the two halves of
+// a surrogate pair.
+QString cutTicketText(const QString& text, int maxChars);
 
 // What the plug-in says it can print: the fields of the plug-in information
 // record after its unused first field, in record order.
@@ -75,9 +103,9 @@ struct TicketElement {
     int fontPixelSize = 12;
     bool bold = false;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
-    int penWidth = 1;      // Line, Frame
+    int penWidth = 1; // Line, Frame
     QColor colour = Qt::black;
-    int direction = 0;     // Barcode with the route-plus-direction method: 0 outbound, 1 inbound
+    int direction = 0; // Barcode with the route-plus-direction method: 0 outbound, 1 inbound
     bool operator==(const TicketElement&) const = default;
 };
 
@@ -113,7 +141,7 @@ struct TicketFields {
     QString time; // e.g. "09:05"
     qint32 route = 0;
     qint16 ticketNo = 0;
-    qint16 row = 0;         // 1-based row of the fare table
+    qint16 row = 0;           // 1-based row of the fare table
     qint32 companyIndex = -1; // index into companies, -1 none
 };
 
@@ -124,6 +152,7 @@ void drawTicket(const TicketPlugin& plugin, const TicketFields& fields, QPaintDe
 // The digits a barcode element encodes for these fields, between Codabar's
 // start and stop characters ("A" ... "B"); empty when the route or the ticket
 // number is outside what the plug-in recognises, and then no barcode is drawn.
-QString ticketBarcodeData(const TicketPlugin& plugin, const TicketElement& barcode, const TicketFields& fields);
+QString ticketBarcodeData(const TicketPlugin& plugin, const TicketElement& barcode,
+                          const TicketFields& fields);
 
 } // namespace velodna

@@ -5,6 +5,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <memory>
@@ -45,25 +46,63 @@ QFont ticketFont(const QStringList& families, int pixelSize, bool bold)
     return font;
 }
 
-void drawText(QPainter& p, const TicketElement& e, const QString& text)
+// One line of text, laid out once. QPainter::drawText would lay it out a
+// second time after the width check below, which doubled the cost of every
+// centred or right-aligned text; the placement is the one drawText uses for a
+// single line: vertically centred on the line's height, aligned on its
+// advance.
+void drawText(QPainter& p, const TicketElement& e, const QString& input)
 {
-    if (e.rect.isEmpty() || text.isEmpty())
+    if (e.rect.isEmpty() || input.isEmpty())
         return;
-    p.save();
-    p.setClipRect(e.rect);
-    p.setFont(ticketFont(e.fontFamilies, e.fontPixelSize, e.bold));
-    p.setPen(e.colour);
+    QString text = cutTicketText(input, kTicketPluginMaxTextChars);
+    for (QChar& c : text)
+        if (c == u'\n' || c == u'\r' || c == u'\t')
+            c = u' ';
+    const QFont font = ticketFont(e.fontFamilies, e.fontPixelSize, e.bold);
+    QTextLayout layout(text, font, p.device());
+    QTextOption option;
+    option.setWrapMode(QTextOption::ManualWrap);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return;
+    }
+    line.setLineWidth(e.rect.width());
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+
     Qt::Alignment align = e.align;
     if (!(align & Qt::AlignHorizontal_Mask))
         align |= Qt::AlignLeft;
     if (!(align & Qt::AlignVertical_Mask))
         align |= Qt::AlignVCenter;
+    const qreal advance = line.horizontalAdvance();
+    const qreal width = e.rect.width();
     // A text too long for its box keeps its beginning: a centred or
     // right-aligned stop name that overflows would otherwise lose its first
     // characters, which are the ones a passenger reads.
-    if (!(align & Qt::AlignLeft) && p.fontMetrics().horizontalAdvance(text) > e.rect.width())
-        align = (align & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft;
-    p.drawText(e.rect, static_cast<int>(align) | Qt::TextSingleLine, text);
+    qreal x = 0;
+    if (advance <= width) {
+        if (align & Qt::AlignRight)
+            x = width - advance;
+        else if (align & Qt::AlignHCenter)
+            x = (width - advance) / 2;
+    }
+    // QTextLine::height() is rounded up; the placement uses the exact one.
+    const qreal height = line.ascent() + line.descent();
+    qreal y = 0;
+    if (align & Qt::AlignBottom)
+        y = e.rect.height() - height;
+    else if (align & Qt::AlignVCenter)
+        y = (e.rect.height() - height) / 2;
+    p.save();
+    p.setClipRect(e.rect);
+    p.setPen(e.colour);
+    line.draw(&p, QPointF(e.rect.x() + x, e.rect.y() + y));
     p.restore();
 }
 
@@ -136,7 +175,7 @@ QStringList defaultTicketFontFamilies()
 QString expandTicketTemplate(const QString& templateText, const TicketFields& fields,
                              const QStringList& companies)
 {
-    const auto value = [&](QStringView key, QString* out) {
+    const auto fill = [&](QStringView key, QString* out) {
         if (key == u"stop")
             *out = fields.stopName;
         else if (key == u"date")
@@ -156,6 +195,11 @@ QString expandTicketTemplate(const QString& templateText, const TicketFields& fi
         else
             return false;
         return true;
+    };
+    const auto value = [&](QStringView key, QString* out) {
+        const bool known = fill(key, out);
+        *out = cutTicketText(*out, ticketPlaceholderMaxChars(key));
+        return known;
     };
     QString out;
     out.reserve(templateText.size());
@@ -244,8 +288,15 @@ void drawTicket(const TicketPlugin& plugin, const TicketFields& fields, QPaintDe
     if (!p.begin(dc))
         return;
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillRect(QRect(0, 0, dc->width(), dc->height()), plugin.paper);
+    const QRect picture(0, 0, dc->width(), dc->height());
+    p.fillRect(picture, plugin.paper);
     for (const TicketElement& e : plugin.elements) {
+        // Boxes may reach past the ticket's edges; one wholly outside draws
+        // nothing, and its text need not be laid out. A line's rect is the
+        // box of its end points, which its pen can overhang.
+        const int reach = e.kind == TicketElementKind::Line ? e.penWidth : 0;
+        if (!e.rect.normalized().adjusted(-reach, -reach, reach, reach).intersects(picture))
+            continue;
         switch (e.kind) {
         case TicketElementKind::Text:
             drawText(p, e, expandTicketTemplate(e.text, fields, plugin.companies));

@@ -116,6 +116,35 @@ TEST(FeedFiles, RefusesAHugeEntryByItsSizeBeforeReadingIt)
     EXPECT_FALSE(lying.files->read(QStringLiteral("stops.txt")).ok());
 }
 
+// Tables each within the per-file cap but over the feed's cap together are
+// refused from their sizes alone, from a folder (sparse files, which would
+// read as zeros) and from an archive's directory.
+TEST(FeedFiles, RefusesTablesTooLargeTogetherBeforeReadingAny)
+{
+    const qint64 each = kMaxFeedBytes / 3 + 1;
+    const QStringList names = {QStringLiteral("stops.txt"), QStringLiteral("routes.txt"),
+                               QStringLiteral("trips.txt")};
+    QTemporaryDir folder;
+    for (const QString& name : names) {
+        QFile f(folder.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(each));
+    }
+    QTemporaryDir archiveDir;
+    const QString archive = makeZip(
+        archiveDir, {{names[0], kStops}, {names[1], "route_id\nR1\n"}, {names[2], "route_id,trip_id\n"}});
+    claimUncompressedSize(archive, quint32(each));
+    for (const QString& path : {folder.path(), archive}) {
+        const FeedOpen feed = openFeed(path);
+        ASSERT_TRUE(feed.files) << feed.error.toStdString();
+        const GtfsLoad load = loadGtfsFeed(*feed.files);
+        ASSERT_TRUE(load.error) << path.toStdString();
+        EXPECT_TRUE(load.error->formatted().contains(QStringLiteral("128 MiB a feed may hold in all")))
+            << load.error->formatted().toStdString();
+        EXPECT_TRUE(load.feed.stops.empty());
+    }
+}
+
 TEST(FeedFiles, ReadsAFolderAndRefusesAHugeFileInIt)
 {
     QTemporaryDir dir;

@@ -231,6 +231,43 @@ TEST(GtfsImport, BadFeedsNameTheFileAndLine)
     }
 }
 
+// A feed of more records than the import holds is refused at the first one
+// too many, named by its table and line, rather than read into memory.
+TEST(GtfsImport, MoreRecordsThanAFeedMayHoldAreRefused)
+{
+    const auto rows = [](const char* header, int count, auto row) {
+        QByteArray t = QByteArray(header) + '\n';
+        for (int i = 0; i < count; ++i)
+            t += row(QByteArray::number(i)) + '\n';
+        return t;
+    };
+    const struct {
+        const char* file;
+        QByteArray table;
+        int limit;
+        const char* what;
+    } cases[] = {
+        {"stops.txt",
+         rows("stop_id,stop_name", kMaxGtfsStops + 1, [](const QByteArray& i) { return i + ",n"; }),
+         kMaxGtfsStops, "stops"},
+        {"routes.txt", rows("route_id", kMaxGtfsRoutes + 1, [](const QByteArray& i) { return i; }),
+         kMaxGtfsRoutes, "routes"},
+        {"trips.txt",
+         rows("route_id,trip_id", kMaxGtfsTrips + 1, [](const QByteArray& i) { return "R," + i; }),
+         kMaxGtfsTrips, "trips"},
+    };
+    for (const auto& c : cases) {
+        Feed feed;
+        feed.files[QString::fromUtf8(c.file)] = c.table;
+        const GtfsLoad load = feed.load();
+        ASSERT_TRUE(load.error) << c.file;
+        EXPECT_EQ(load.error->file, QString::fromUtf8(c.file));
+        EXPECT_EQ(load.error->line, c.limit + 2) << load.error->formatted().toStdString();
+        EXPECT_TRUE(load.error->text.startsWith(QStringLiteral("more than %1 %2").arg(c.limit).arg(c.what)))
+            << load.error->formatted().toStdString();
+    }
+}
+
 namespace {
 
 Feed longTrip(int stops)

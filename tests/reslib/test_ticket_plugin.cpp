@@ -28,6 +28,17 @@ QByteArray repeated(const QByteArray& line, int times)
     return out;
 }
 
+QByteArray times(const QByteArray& piece, int n)
+{
+    return piece.repeated(n);
+}
+
+// kMinimal with barcode printing on.
+QByteArray withBarcodes(const QByteArray& lines)
+{
+    return QByteArray(kMinimal).replace("barcode=0", "barcode=1") + lines;
+}
+
 struct ReadCase {
     const char* name;
     QByteArray text;
@@ -86,6 +97,38 @@ const ReadCase kReadCases[] = {
     {"too_many_companies", repeated("company \"a\"", kTicketPluginMaxCompanies + 1),
      6 + kTicketPluginMaxCompanies, "company"},
     {"hundred_thousand_elements", repeated("line 0 0 1 1", 100000), 0, ""},
+    // What one ticket draws is bounded, so that drawing it stays quick.
+    {"font_at_the_largest_size", withLine("text 0 0 10 10 \"a\" size=64"), -1, ""},
+    {"font_above_the_cached_glyph_size", withLine("text 0 0 10 10 \"a\" size=65"), 6, "size"},
+    {"most_text_elements", repeated("text 0 0 10 10 \"a\"", kTicketPluginMaxTextElements), -1, ""},
+    {"too_many_text_elements", repeated("text 0 0 10 10 \"a\"", kTicketPluginMaxTextElements + 1),
+     6 + kTicketPluginMaxTextElements, "text"},
+    {"too_many_barcode_elements",
+     withBarcodes(times("barcode 0 0 100 20\n", kTicketPluginMaxBarcodeElements + 1)),
+     6 + kTicketPluginMaxBarcodeElements, "barcode"},
+    {"company_name_at_the_limit", withLine("company \"" + times("a", 64) + "\""), -1, ""},
+    {"company_name_too_long", withLine("company \"" + times("あ", 65) + "\""), 6, "company"},
+    // {stop} counts as 64 characters: three and 8 more make 200.
+    {"text_at_the_limit_when_filled_in", withLine("text 0 0 9 9 \"" + times("{stop}", 3) + "12345678\""), -1,
+     ""},
+    {"text_too_long_when_filled_in", withLine("text 0 0 9 9 \"" + times("{stop}", 3) + "123456789\""), 6,
+     "text"},
+    {"date_time_and_numbers_count_their_widths",
+     withLine("text 0 0 9 9 \"" + times("{date}{time}{route}{ticket}{row}", 2) + times("x", 26) + "\""), -1,
+     ""},
+    {"date_time_and_numbers_one_too_many",
+     withLine("text 0 0 9 9 \"" + times("{date}{time}{route}{ticket}{row}", 2) + times("x", 27) + "\""), 6,
+     "text"},
+    // {company} counts as the longest name, even one given after the text.
+    {"company_placeholder_counts_the_longest_name",
+     withLine("text 0 0 9 9 \"{company}{company}{company}{company}\"\ncompany \"" + times("a", 50) +
+              "\"\ncompany \"" + times("b", 51) + "\""),
+     6, "text"},
+    {"texts_together_at_the_limit", repeated("text 0 0 9 9 \"" + times("{stop}", 3) + "12345678\"", 10), -1,
+     ""},
+    {"texts_together_too_long",
+     repeated("text 0 0 9 9 \"" + times("{stop}", 3) + "12345678\"", 10) + "text 0 0 9 9 \"x\"\n", 16,
+     "text"},
 };
 
 class TicketPluginReadTable : public ::testing::TestWithParam<ReadCase> {};

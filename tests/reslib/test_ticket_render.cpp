@@ -362,4 +362,20 @@ TEST(TicketTemplate, ReplacesPlaceholdersInOnePass)
     }
 }
 
+TEST(TicketTemplate, CutsEachValueToWhatThePlaceholderCountsFor)
+{
+    TicketFields f;
+    f.stopName = QString(QStringLiteral("停")).repeated(100);
+    f.date = QString(QStringLiteral("日")).repeated(40);
+    f.time = QString(QStringLiteral("時")).repeated(40);
+    const QString out = expandTicketTemplate(QStringLiteral("{stop}|{date}|{time}"), f, {});
+    EXPECT_EQ(out, QString(QStringLiteral("停")).repeated(kTicketPlaceholderMaxChars) + u'|' +
+                       QString(QStringLiteral("日")).repeated(kTicketDateTimeMaxChars) + u'|' +
+                       QString(QStringLiteral("時")).repeated(kTicketDateTimeMaxChars));
+    // A character outside the BMP that straddles the cut is left out whole.
+    f.stopName = QString(u'a').repeated(kTicketPlaceholderMaxChars - 1) + QStringLiteral("😀");
+    EXPECT_EQ(expandTicketTemplate(QStringLiteral("{stop}"), f, {}),
+              QString(u'a').repeated(kTicketPlaceholderMaxChars - 1));
+}
+
 } // namespace

@@ -156,6 +156,14 @@ class SdlTest : public ::testing::Test {
         waitMs(kSettleMs);
     }
 
+    // The result of opening a file, once its decode is over.
+    int opened(const QString& path, MediaKind kind)
+    {
+        const QString alias = QStringLiteral("probe");
+        const int rc = media.open(alias, path, kind);
+        return rc != 0 ? rc : media.waitOpened(alias);
+    }
+
     static inline QTemporaryDir fixtures;
     static inline QString tone1k, tone440, long1k, long440, mp3, midi, surround;
     SdlMediaBackend media;
@@ -220,26 +228,58 @@ TEST_F(SdlTest, BadFilesAreSilent)
         waitMs(200 + kSettleMs);
         EXPECT_LT(peak(capture.since()), 0.001f) << path.toStdString();
     }
-    EXPECT_NE(media.open(QStringLiteral("probe"), text, MediaKind::Wave), 0);
+    EXPECT_NE(opened(text, MediaKind::Wave), 0);
     // The door chime's bells still ring when its render is cut; none of that
     // may leak into the next file.
-    ASSERT_EQ(media.open(QStringLiteral("probe"),
-                         QStringLiteral(VELODNA_SOURCE_DIR "/data/demo/sounds/doorchime.mid"),
-                         MediaKind::Sequencer),
-              0);
-    EXPECT_NE(media.open(QStringLiteral("probe"), notMidi, MediaKind::Sequencer), 0);
-    EXPECT_NE(media.open(QStringLiteral("probe"), empty, MediaKind::Mpeg), 0);
+    ASSERT_EQ(opened(QStringLiteral(VELODNA_SOURCE_DIR "/data/demo/sounds/doorchime.mid"), MediaKind::Sequencer), 0);
+    EXPECT_NE(opened(notMidi, MediaKind::Sequencer), 0);
+    EXPECT_NE(opened(empty, MediaKind::Mpeg), 0);
 }
 
-TEST_F(SdlTest, OverlongSoundsAreRefused)
+// A MIDI file whose one track holds `events` notes, `perTick` of them at
+// each tick, the ticks `delta` apart.
+QByteArray crowdedMidi(int events, int perTick, int delta)
 {
-    // Twenty minutes of one note from a file of a few dozen bytes.
-    const QString path = QDir(fixtures.path()).filePath(QStringLiteral("endless.mid"));
-    writeFile(path, midiFile(60, 480 * 60, 8000000));
-    QElapsedTimer t;
-    t.start();
-    EXPECT_NE(media.open(QStringLiteral("probe"), path, MediaKind::Sequencer), 0);
-    EXPECT_LT(t.elapsed(), 20000);
+    QByteArray track;
+    for (int i = 0; i < events; ++i) {
+        track += char(i % perTick == 0 && i > 0 ? delta : 0);
+        track += i % 2 ? QByteArray::fromHex("803C00") : QByteArray::fromHex("903C64");
+    }
+    track += QByteArray::fromHex("00FF2F00");
+    QByteArray file = QByteArray::fromHex("4D546864000000060000000101E0") + "MTrk";
+    const quint32 n = quint32(track.size());
+    for (int shift : {24, 16, 8, 0})
+        file += char(n >> shift);
+    return file + track;
+}
+
+TEST_F(SdlTest, OverlongAndCrowdedMidiFilesAreRefused)
+{
+    const QDir d(fixtures.path());
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        // Twenty minutes of one note from a file of a few dozen bytes.
+        {"endless.mid", SdlTest::midiFile(60, 480 * 60, 8000000)},
+        // A megabyte of notes at one instant, which the synthesiser's player
+        // would take in one uninterruptible step.
+        {"megabyte.mid", crowdedMidi(350000, 350000, 0)},
+        {"instant.mid", crowdedMidi(2000, 2000, 0)},
+        // Too many events altogether, each tick holding few.
+        {"many.mid", crowdedMidi(250000, 4, 1)},
+        // Thousands of events a second, for a few seconds.
+        {"dense.mid", crowdedMidi(90000, 300, 10)},
+    };
+    for (const auto& c : cases) {
+        const QString path = d.filePath(QString::fromLatin1(c.name));
+        writeFile(path, c.bytes);
+        QElapsedTimer t;
+        t.start();
+        EXPECT_NE(opened(path, MediaKind::Sequencer), 0) << c.name;
+        // Only a guard against a hang: the bench measures the time.
+        EXPECT_LT(t.elapsed(), 10000) << c.name;
+    }
 }
 
 TEST_F(SdlTest, DecodedSoundsKeepTheirWholeLength)
@@ -485,7 +525,8 @@ TEST(SdlPrepare, ClosingWhileALongRenderRunsReturnsAtOnce)
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(SdlTest::midiFile(60, 480 * 60, 8000000));
+        // One note for 290 s: within the limits, and long to render.
+        f.write(SdlTest::midiFile(60, 480 * 29, 10000000));
     }
     QElapsedTimer t;
     {

@@ -953,9 +953,13 @@ void frmCtl::closeEvent(QCloseEvent* e)
 {
     // A close asked for during the lamp test or a synchronous sound comes
     // after it: the operation under way still needs the windows.
-    if (busy_ > 0) {
+    if (busy_ > 0 && !closingHeld_) {
         e->ignore();
-        heldBack_.push_back([this] { close(); });
+        heldBack_.push_back([this] {
+            closingHeld_ = true;
+            close();
+            closingHeld_ = false;
+        });
         return;
     }
     if (!confirmClose()) {

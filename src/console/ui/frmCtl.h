@@ -205,6 +205,7 @@ private:
     QPointer<QMessageBox> notice_; // the notice on screen, reused for the next one
     int backlightToggled_ = -1; // the backlight button whose state change last ran its handler
     int busy_ = 0;
+    bool closingHeld_ = false; // the close that was held back is being done
     std::vector<std::function<void()>> heldBack_;
 
     // ---- Settings file (block 7) ----

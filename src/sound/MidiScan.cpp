@@ -25,16 +25,22 @@ struct Tempo {
 };
 
 // One track's events, read until its end or until it can be read no
-// further. False once the file holds more events than we take.
+// further. False once the file holds more events than we take. As in the
+// synthesiser's player, the end of the track is looked for between events,
+// and only once past it: an event that starts right at the end, or runs
+// over it, is read on into the bytes after it.
 class TrackReader {
   public:
-    TrackReader(const char* data, qint64 size) : p_(data), end_(data + size) {}
+    TrackReader(const char* data, qint64 size, const char* fileEnd)
+        : p_(data), trackEnd_(data + size), end_(fileEnd)
+    {
+    }
 
     bool read(std::vector<qint64>& ticks, std::vector<Tempo>& tempos, qint64 maxEvents)
     {
         qint64 tick = 0;
         unsigned char running = 0;
-        while (p_ < end_) {
+        while (p_ <= trackEnd_ && p_ < end_) {
             qint64 delta = 0;
             if (!varLen(delta))
                 return true;
@@ -116,6 +122,7 @@ class TrackReader {
     }
 
     const char* p_;
+    const char* trackEnd_;
     const char* end_;
 };
 
@@ -146,7 +153,7 @@ MidiScanResult scanMidi(const QByteArray& file, const MidiLimits& limits)
     for (int track = 0; track < trackCount && size - pos >= 8;) {
         const qint64 length = std::min<qint64>(be32(data + pos + 4), size - pos - 8);
         if (QByteArray::fromRawData(data + pos, 4) == "MTrk") {
-            TrackReader reader(data + pos + 8, length);
+            TrackReader reader(data + pos + 8, length, data + size);
             if (!reader.read(ticks, tempos, limits.maxEvents)) {
                 r.events = qint64(ticks.size()) + 1;
                 r.verdict = MidiVerdict::TooManyEvents;

@@ -8,6 +8,7 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -122,8 +123,38 @@ class ToDeviceFormat {
 
 } // namespace
 
-bool decodeWave(const QByteArray& file, std::vector<Uint8>& out, const OutputFormat& format)
+namespace {
+
+// SDL allocates a chunk's whole declared length before it reads it, so a
+// header that claims gigabytes would be believed. A chunk that claims more
+// than the file still holds is cut to what it holds, which is how SDL
+// plays a file cut short anyway.
+QByteArray withChunksInBounds(const QByteArray& file)
 {
+    // SDL also takes a file whose RIFF header is missing.
+    const qint64 firstChunk = file.startsWith("WAVE") ? 4 : 12;
+    QByteArray fixed = file;
+    qint64 pos = firstChunk;
+    while (file.size() - pos >= 8) {
+        const auto* u = reinterpret_cast<const unsigned char*>(file.constData() + pos + 4);
+        const qint64 length = qint64(u[0]) | qint64(u[1]) << 8 | qint64(u[2]) << 16 | qint64(u[3]) << 24;
+        const qint64 holds = file.size() - pos - 8;
+        if (length > holds) {
+            for (int i = 0; i < 4; ++i)
+                fixed[pos + 4 + i] = char((holds >> (8 * i)) & 0xFF);
+            break;
+        }
+        // Chunks are padded to an even length.
+        pos += 8 + length + (length & 1);
+    }
+    return fixed;
+}
+
+} // namespace
+
+bool decodeWave(const QByteArray& original, std::vector<Uint8>& out, const OutputFormat& format)
+{
+    const QByteArray file = withChunksInBounds(original);
     SDL_RWops* rw = SDL_RWFromConstMem(file.constData(), int(file.size()));
     if (!rw)
         return false;
@@ -301,6 +332,7 @@ class MidiRenderer {
         constexpr int kSilent = 8;
         const qint64 maxFrames = qint64(kRate) * format.maxSeconds;
         const qint64 cpuDeadline = threadCpuMs() + format.midiCpuBudgetMs;
+        const auto wallDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(format.midiWallBudgetMs);
         // The render is one allocation of about its final size (the scan
         // told how long the music is), and in the output format it is the
         // decoded sound itself.
@@ -313,7 +345,8 @@ class MidiRenderer {
         int tail = 0;
         bool cutWhileSounding = false;
         for (;;) {
-            if ((cancel && cancel->load()) || threadCpuMs() > cpuDeadline)
+            if ((cancel && cancel->load()) || threadCpuMs() > cpuDeadline ||
+                std::chrono::steady_clock::now() > wallDeadline)
                 return false;
             // The player reports the end only once every voice is silent;
             // the last event having passed is the end of the music.

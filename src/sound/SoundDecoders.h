@@ -19,9 +19,12 @@ struct OutputFormat {
     // The longest sound a file may decode to; longer ones are refused
     // rather than held in memory.
     int maxSeconds = 300;
-    // Thread CPU time a MIDI render may take before it is given up, so that
-    // no file, however it is made, keeps the decoder for long.
+    // Thread CPU time, and time on the clock, a MIDI render may take before
+    // it is given up, so that no file, however it is made, keeps the decoder
+    // for long (the longest music we take, one note for 300 s, renders in
+    // 1.3 s of CPU).
     int midiCpuBudgetMs = 1500;
+    int midiWallBudgetMs = 1800;
     MidiLimits midi;
 };
 

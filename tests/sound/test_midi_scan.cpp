@@ -78,6 +78,13 @@ TEST(MidiScan, CountsAndTimesTheEvents)
         // bytes are missing, and so is the end of the track.
         {"cut short", smf({notes(3, 480)}).chopped(2), 2, 500},
         {"no tracks", smf({}), 0, 0},
+        // As the synthesiser's player reads it: the end of a track is only
+        // looked for between events, and an event right at the end is read.
+        {"an event at the track's end", [] {
+             QByteArray f = smf({notes(2, 480) + varLen(480) + QByteArray::fromHex("903E64")});
+             return f.replace(18, 4, be(quint32(notes(2, 480).size()), 4));
+         }(),
+         3, 1000},
     };
     for (const auto& c : cases) {
         const MidiScanResult r = scanMidi(c.file);

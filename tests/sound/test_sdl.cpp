@@ -17,6 +17,9 @@
 #include <numbers>
 #include <thread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace velodna;
 
 namespace {
@@ -312,6 +315,49 @@ TEST_F(SdlTest, DecodedSoundsKeepTheirWholeLength)
             loud += std::abs(s[i]) > 4000;
         EXPECT_GE(loud, 10 * sdlaudio::outputChannels()) << c.rate << ": the end is silent";
     }
+}
+
+// The process's address space now, from /proc/self/statm.
+qint64 virtualBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+TEST_F(SdlTest, AWaveChunkLongerThanTheFileIsCutToIt)
+{
+    // A header that claims nearly 4 GiB of samples: SDL would allocate all
+    // of it before reading; the sound is what the file holds.
+    QFile f(tone1k);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    const qsizetype data = bytes.indexOf("data");
+    ASSERT_GT(data, 0);
+    bytes.replace(data + 4, 4, QByteArray::fromHex("F0FFFFFF"));
+    const QString path = QDir(fixtures.path()).filePath(QStringLiteral("claims.wav"));
+    writeFile(path, bytes);
+    std::vector<unsigned char> pcm;
+    {
+        // Without a limit the allocation would succeed untouched; the fuzz
+        // target's limit catches it in the sanitizer builds, where address
+        // space is reserved by the gigabyte.
+#ifndef __SANITIZE_ADDRESS__
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+        rlimit tight = old;
+        tight.rlim_cur = rlim_t(virtualBytes() + (1LL << 30));
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+#endif
+        const int rc = sdlaudio::decode(path, MediaKind::Wave, pcm);
+#ifndef __SANITIZE_ADDRESS__
+        setrlimit(RLIMIT_AS, &old);
+#endif
+        ASSERT_EQ(rc, 0);
+    }
+    const qint64 ms = qint64(pcm.size()) * 1000 / (sdlaudio::outputChannels() * 2 * sdlaudio::outputRate());
+    EXPECT_NEAR(ms, 300, 5);
 }
 
 TEST_F(SdlTest, SecondPlayOnAChannelCutsTheFirst)

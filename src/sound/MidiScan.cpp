@@ -55,6 +55,9 @@ class TrackReader {
                 --p_;
                 status = running;
             }
+            // The synthesiser's player keeps a system or meta status running
+            // too, and so reads on where a stricter reader would stop.
+            running = status;
             if (status == 0xFF) {
                 if (p_ >= end_)
                     return true;
@@ -78,14 +81,12 @@ class TrackReader {
                 if (!varLen(length) || length > end_ - p_)
                     return true;
                 p_ += length;
-                running = 0;
                 if (!add(ticks, tick, maxEvents))
                     return false;
                 continue;
             }
             if (status >= 0xF0)
                 return true; // no other system message belongs in a file
-            running = status;
             const int dataBytes = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
             if (end_ - p_ < dataBytes)
                 return true;

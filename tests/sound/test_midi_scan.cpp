@@ -78,6 +78,11 @@ TEST(MidiScan, CountsAndTimesTheEvents)
         // bytes are missing, and so is the end of the track.
         {"cut short", smf({notes(3, 480)}).chopped(2), 2, 500},
         {"no tracks", smf({}), 0, 0},
+        // A meta event's status runs on, as in the synthesiser's player: the
+        // bytes after the second delta are another text event.
+        {"running meta status", smf({QByteArray::fromHex("00903C64") + QByteArray::fromHex("00FF010161") +
+                                     varLen(480) + QByteArray::fromHex("010162") + kEnd}),
+         4, 500},
         // As the synthesiser's player reads it: the end of a track is only
         // looked for between events, and an event right at the end is read.
         {"an event at the track's end", [] {

@@ -653,7 +653,12 @@ class SdlMediaBackend::Preparer {
     void start()
     {
         if (!worker_.joinable() && !entries_.empty())
-            worker_ = std::thread([this] { run(); });
+            worker_ = std::thread([this] {
+                run();
+                // SDL keeps its error text per thread and frees it only for
+                // threads of its own making; ours would leave it behind.
+                SDL_TLSCleanup();
+            });
         changed_.notify_all();
     }
 

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include "DiskCapture.h"
 #include <QThread>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -182,6 +183,9 @@ TEST_F(SdlTest, EveryKindIsHeard)
     for (const auto& c : cases) {
         Capture capture;
         channels.PlayOnChannel(*c.path, QStringLiteral("S1"), 0, 0);
+        // The sound starts once decoded, which is not at once for a file
+        // that was not prepared.
+        ASSERT_EQ(media.waitOpened(SoundChannels::aliasOf(QStringLiteral("S1"))), 0);
         waitMs(250 + kSettleMs);
         const std::vector<float> out = capture.since();
         EXPECT_GT(peak(out), 0.05f) << c.path->toStdString();
@@ -202,6 +206,7 @@ TEST_F(SdlTest, DemoSoundsPlay)
     for (const QString& name : names) {
         Capture capture;
         channels.PlayOnChannel(demo.filePath(name), QStringLiteral("S3"), 0, 0);
+        ASSERT_EQ(media.waitOpened(SoundChannels::aliasOf(QStringLiteral("S3"))), 0) << name.toStdString();
         waitMs(kSettleMs + 100);
         EXPECT_GT(peak(capture.since()), 0.02f) << name.toStdString();
         channels.CloseAllChannels();
@@ -317,6 +322,7 @@ TEST_F(SdlTest, DecodedSoundsKeepTheirWholeLength)
     }
 }
 
+#ifndef __SANITIZE_ADDRESS__
 // The process's address space now, from /proc/self/statm.
 qint64 virtualBytes()
 {
@@ -325,6 +331,7 @@ qint64 virtualBytes()
         return 0;
     return f.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
 }
+#endif
 
 TEST_F(SdlTest, AWaveChunkLongerThanTheFileIsCutToIt)
 {
@@ -396,6 +403,8 @@ TEST_F(SdlTest, SynchronousPlayLastsAsLongAsTheSound)
     t.restart();
     channels.PlayOnChannel(long1k, QStringLiteral("S2"), 0, 0);
     EXPECT_LT(t.elapsed(), 200);
+    // It starts as soon as it has been decoded, and plays on.
+    ASSERT_EQ(media.waitOpened(SoundChannels::aliasOf(QStringLiteral("S2"))), 0);
     EXPECT_TRUE(media.playing(SoundChannels::aliasOf(QStringLiteral("S2"))));
 }
 
@@ -479,6 +488,7 @@ TEST_F(SdlTest, PreparedSoundsPlayAndChangedFilesAreDecodedAgain)
     ASSERT_TRUE(QFile::copy(tone440, key));
     Capture capture;
     channels.PlayOnChannel(key, QStringLiteral("S1"), 0, 0);
+    ASSERT_EQ(media.waitOpened(SoundChannels::aliasOf(QStringLiteral("S1"))), 0);
     waitMs(300 + kSettleMs);
     const std::vector<float> out = capture.since();
     EXPECT_GT(strength(out, 440), 10 * strength(out, 1000));
@@ -529,6 +539,7 @@ TEST_F(SdlTest, PlaysFromSeveralThreadsNeverDeadlock)
                     speech.stop();
                 (void)speech.isPlaying();
             }
+            SDL_TLSCleanup();
         });
     }
     std::thread observer([&] {

@@ -249,9 +249,14 @@ class MidiRenderer {
         MidiLimits limits = format.midi;
         limits.maxLengthMs = std::min<qint64>(limits.maxLengthMs, qint64(format.maxSeconds) * 1000);
         const MidiScanResult scan = scanMidi(file, limits);
-        if (!scan.playable())
+        // Without a single event there is nothing to hear.
+        if (!scan.playable() || scan.events == 0)
             return false;
         const std::lock_guard lock(mutex_);
+        // A render given up midway may leave the reverb ringing for longer
+        // than quiet() waits; a fresh synthesizer starts in silence.
+        if (dirty_)
+            makeSynth();
         if (!synth_)
             return false;
         quiet();
@@ -264,6 +269,7 @@ class MidiRenderer {
             ok = renderPlayer(player, scan, out, format, cancel);
         fluid_player_stop(player);
         delete_fluid_player(player);
+        dirty_ = !ok;
         return ok;
     }
 
@@ -275,12 +281,21 @@ class MidiRenderer {
         const QString font = findSoundFont();
         if (font.isEmpty())
             return;
+        font_ = QFile::encodeName(font);
         settings_ = new_fluid_settings();
         fluid_settings_setnum(settings_, "synth.sample-rate", double(kRate));
         fluid_settings_setnum(settings_, "synth.gain", 0.8);
         fluid_settings_setstr(settings_, "player.timing-source", "sample");
+        makeSynth();
+    }
+
+    void makeSynth()
+    {
+        dirty_ = false;
+        if (synth_)
+            delete_fluid_synth(synth_);
         synth_ = new_fluid_synth(settings_);
-        if (synth_ && fluid_synth_sfload(synth_, QFile::encodeName(font).constData(), 1) == FLUID_FAILED) {
+        if (synth_ && fluid_synth_sfload(synth_, font_.constData(), 1) == FLUID_FAILED) {
             delete_fluid_synth(synth_);
             synth_ = nullptr;
         }
@@ -399,6 +414,8 @@ class MidiRenderer {
 
     static constexpr int kRate = 44100;
     std::mutex mutex_;
+    QByteArray font_;
+    bool dirty_ = false;
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
 };

@@ -155,13 +155,15 @@ VD_KEY_BENCH(mid_idle_prepared, "doorchime.mid", true, false);
 VD_KEY_BENCH(wav_busy_prepared, "click.wav", true, true);
 VD_KEY_BENCH(mid_busy_prepared, "doorchime.mid", true, true);
 
-// The part of that wait spent decoding the file when the channel opens it.
+// The part of that wait spent decoding a file the channel opens unprepared
+// (on the sound layer's thread; the open itself returns at once).
 void BM_OpenSound(benchmark::State& state, const char* name, MediaKind kind)
 {
     SdlMediaBackend media;
     const QString path = demoSound(name);
+    const QString alias = QStringLiteral("benchS1");
     for (auto _ : state) {
-        if (media.open(QStringLiteral("benchS1"), path, kind) != 0)
+        if (media.open(alias, path, kind) != 0 || media.waitOpened(alias) != 0)
             state.SkipWithError("open failed");
     }
 }

@@ -169,7 +169,8 @@ MidiScanResult scanMidi(const QByteArray& file, const MidiLimits& limits)
     // Time runs through the tempo changes of every track, at 120 beats a
     // minute until the first.
     std::sort(ticks.begin(), ticks.end());
-    std::stable_sort(tempos.begin(), tempos.end(), [](const Tempo& a, const Tempo& b) { return a.tick < b.tick; });
+    std::stable_sort(tempos.begin(), tempos.end(),
+                     [](const Tempo& a, const Tempo& b) { return a.tick < b.tick; });
     std::vector<double> ms(ticks.size());
     size_t nextTempo = 0;
     double usPerTick = 500000.0 / division;

@@ -582,7 +582,8 @@ class SdlMediaBackend::Preparer {
 
     // The device gets the decoded sound of path now if it is at hand, or
     // from the thread once decoded.
-    void request(const QString& path, MediaKind kind, const FileStamp& stamp, const std::shared_ptr<Device>& device)
+    void request(const QString& path, MediaKind kind, const FileStamp& stamp,
+                 const std::shared_ptr<Device>& device)
     {
         std::unique_lock lock(mutex_);
         Entry& e = entries_[Key{QFileInfo(path).absoluteFilePath(), kind}];
@@ -693,10 +694,12 @@ class SdlMediaBackend::Preparer {
             cancel_.store(false);
             lock.unlock();
             auto pcm = std::make_shared<std::vector<Uint8>>();
-            const int rc = sdlaudio::ensureOpen() ? decodeFile(key.path, key.kind, *pcm, &cancel_) : kDeviceUnavailable;
+            const int rc =
+                sdlaudio::ensureOpen() ? decodeFile(key.path, key.kind, *pcm, &cancel_) : kDeviceUnavailable;
             lock.lock();
             const auto it = entries_.find(key);
-            if (it == entries_.end() || it->second.state != State::Pending || it->second.generation != generation)
+            if (it == entries_.end() || it->second.state != State::Pending ||
+                it->second.generation != generation)
                 continue; // dropped or asked for again meanwhile
             Entry& e = it->second;
             if (rc != 0 && cancel_.load()) {

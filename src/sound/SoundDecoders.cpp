@@ -31,7 +31,8 @@ class ToDeviceFormat {
         : frameBytes_(SDL_AUDIO_BITSIZE(format) / 8 * channels), rate_(rate), format_(format), out_(out)
     {
         if (channels >= 1 && channels <= 8 && rate >= 1000 && rate <= 384000 && frameBytes_ > 0)
-            stream_ = SDL_NewAudioStream(format, Uint8(channels), rate, AUDIO_S16SYS, Uint8(out.channels), out.rate);
+            stream_ = SDL_NewAudioStream(format, Uint8(channels), rate, AUDIO_S16SYS, Uint8(out.channels),
+                                         out.rate);
     }
     ~ToDeviceFormat()
     {
@@ -347,13 +348,15 @@ class MidiRenderer {
         constexpr int kSilent = 8;
         const qint64 maxFrames = qint64(kRate) * format.maxSeconds;
         const qint64 cpuDeadline = threadCpuMs() + format.midiCpuBudgetMs;
-        const auto wallDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(format.midiWallBudgetMs);
+        const auto wallDeadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(format.midiWallBudgetMs);
         // The render is one allocation of about its final size (the scan
         // told how long the music is), and in the output format it is the
         // decoded sound itself.
         constexpr qint64 kFrameBytes = 4;
         std::vector<Uint8> rendered;
-        rendered.reserve(size_t(std::min<qint64>(maxFrames, (scan.lengthMs + 2100) * kRate / 1000) * kFrameBytes));
+        rendered.reserve(
+            size_t(std::min<qint64>(maxFrames, (scan.lengthMs + 2100) * kRate / 1000) * kFrameBytes));
         std::vector<qint16> block(kBlock * 2);
         qint64 frames = 0;
         qint64 audibleFrames = 0;
@@ -409,7 +412,8 @@ class MidiRenderer {
             return true;
         }
         ToDeviceFormat convert(AUDIO_S16SYS, 2, kRate, format);
-        return convert.valid() && convert.put(rendered.data(), qint64(rendered.size())) && convert.finish(out);
+        return convert.valid() && convert.put(rendered.data(), qint64(rendered.size())) &&
+               convert.finish(out);
     }
 
     static constexpr int kRate = 44100;

@@ -35,8 +35,8 @@ bool decodeWave(const QByteArray& file, std::vector<unsigned char>& out, const O
 bool decodeMpeg(const QByteArray& file, std::vector<unsigned char>& out, const OutputFormat& format);
 bool renderMidi(const QByteArray& file, std::vector<unsigned char>& out, const OutputFormat& format,
                 const std::atomic<bool>* cancel = nullptr);
-bool decode(const QByteArray& file, MediaKind kind, std::vector<unsigned char>& out, const OutputFormat& format,
-            const std::atomic<bool>* cancel = nullptr);
+bool decode(const QByteArray& file, MediaKind kind, std::vector<unsigned char>& out,
+            const OutputFormat& format, const std::atomic<bool>* cancel = nullptr);
 
 // Whether the synthesiser found a soundfont to render MIDI with.
 bool midiAvailable();

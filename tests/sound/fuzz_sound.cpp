@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool ok = sounddecode::decode(bytes, kind, out, format);
     const qint64 frameBytes = qint64(format.channels) * 2;
     const qint64 frames = qint64(out.size()) / frameBytes;
-    if (ok != !out.empty() || qint64(out.size()) % frameBytes != 0 || frames > qint64(format.rate) * format.maxSeconds)
+    if (ok != !out.empty() || qint64(out.size()) % frameBytes != 0 ||
+        frames > qint64(format.rate) * format.maxSeconds)
         std::abort();
     if (kind == MediaKind::Sequencer && ok) {
         const MidiScanResult scan = scanMidi(bytes, format.midi);

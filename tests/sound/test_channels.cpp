@@ -185,11 +185,11 @@ TEST_F(ChannelsTest, SynchronousPlayKeepsTheWindowsAliveUntilTheSoundEnds)
         qint64 heard; // of the 1234 ms sound, before the play returns
     } cases[] = {
         {"nothing else happens", nullptr, 1234},
-        {"a play on another channel", [&](SoundChannels& c) { c.PlayOnChannel(other, QStringLiteral("S1"), 0, 0); },
-         1234},
+        {"a play on another channel",
+         [&](SoundChannels& c) { c.PlayOnChannel(other, QStringLiteral("S1"), 0, 0); }, 1234},
         // What ran in the wait replaced the sound: the wait for it is over.
-        {"a play on the same channel", [&](SoundChannels& c) { c.PlayOnChannel(other, QStringLiteral("S2"), 0, 0); },
-         20},
+        {"a play on the same channel",
+         [&](SoundChannels& c) { c.PlayOnChannel(other, QStringLiteral("S2"), 0, 0); }, 20},
         {"every channel closed", [](SoundChannels& c) { c.CloseAllChannels(); }, 20},
     };
     for (const auto& c : cases) {

@@ -66,13 +66,14 @@ TEST(MidiScan, CountsAndTimesTheEvents)
     } cases[] = {
         // 120 beats a minute until told otherwise: 480 ticks are half a second.
         {"one note", smf({notes(2, 480) + kEnd}), 3, 500},
-        {"running status, sysex and text", smf({notes(4, 240) + QByteArray::fromHex("00F0037E7FF7") +
-                                                 QByteArray::fromHex("00FF0103616263") + kEnd}),
+        {"running status, sysex and text",
+         smf({notes(4, 240) + QByteArray::fromHex("00F0037E7FF7") + QByteArray::fromHex("00FF0103616263") +
+              kEnd}),
          7, 750},
         // The tempo of the first track holds for the second: 960 ticks at
         // 120, then 960 at 60.
-        {"tempo change in another track", smf({tempo(0, 500000) + tempo(960, 1000000) + kEnd, notes(3, 960) + kEnd}),
-         7, 3000},
+        {"tempo change in another track",
+         smf({tempo(0, 500000) + tempo(960, 1000000) + kEnd, notes(3, 960) + kEnd}), 7, 3000},
         {"other chunks skipped", smf({notes(2, 480) + kEnd}).insert(14, chunk("XFIH", "junk")), 3, 500},
         // A track cut short ends where it stops: the last note's two data
         // bytes are missing, and so is the end of the track.
@@ -80,12 +81,14 @@ TEST(MidiScan, CountsAndTimesTheEvents)
         {"no tracks", smf({}), 0, 0},
         // A meta event's status runs on, as in the synthesiser's player: the
         // bytes after the second delta are another text event.
-        {"running meta status", smf({QByteArray::fromHex("00903C64") + QByteArray::fromHex("00FF010161") +
-                                     varLen(480) + QByteArray::fromHex("010162") + kEnd}),
+        {"running meta status",
+         smf({QByteArray::fromHex("00903C64") + QByteArray::fromHex("00FF010161") + varLen(480) +
+              QByteArray::fromHex("010162") + kEnd}),
          4, 500},
         // As the synthesiser's player reads it: the end of a track is only
         // looked for between events, and an event right at the end is read.
-        {"an event at the track's end", [] {
+        {"an event at the track's end",
+         [] {
              QByteArray f = smf({notes(2, 480) + varLen(480) + QByteArray::fromHex("903E64")});
              return f.replace(18, 4, be(quint32(notes(2, 480).size()), 4));
          }(),
@@ -117,7 +120,8 @@ TEST(MidiScan, RefusesWhatWouldHoldTheRenderer)
         {"frame-based time", smf({notes(2, 10) + kEnd}, 0xE728), MidiVerdict::NotMidi},
         {"no division", smf({notes(2, 10) + kEnd}, 0), MidiVerdict::NotMidi},
         {"too large", smf({QByteArray(4000, '\0')}), MidiVerdict::TooLarge},
-        {"too many events", smf({notes(150, 480) + kEnd, notes(160, 480) + kEnd}), MidiVerdict::TooManyEvents},
+        {"too many events", smf({notes(150, 480) + kEnd, notes(160, 480) + kEnd}),
+         MidiVerdict::TooManyEvents},
         // 51 events at tick 0, over two tracks.
         {"crowded instant", smf({notes(25, 0) + kEnd, notes(25, 0) + kEnd}), MidiVerdict::TooDenseInstant},
         // 60 events a tick apart, at 9600 ticks a beat: all within 4 ms.

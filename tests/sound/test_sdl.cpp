@@ -239,7 +239,9 @@ TEST_F(SdlTest, BadFilesAreSilent)
     EXPECT_NE(opened(text, MediaKind::Wave), 0);
     // The door chime's bells still ring when its render is cut; none of that
     // may leak into the next file.
-    ASSERT_EQ(opened(QStringLiteral(VELODNA_SOURCE_DIR "/data/demo/sounds/doorchime.mid"), MediaKind::Sequencer), 0);
+    ASSERT_EQ(
+        opened(QStringLiteral(VELODNA_SOURCE_DIR "/data/demo/sounds/doorchime.mid"), MediaKind::Sequencer),
+        0);
     EXPECT_NE(opened(notMidi, MediaKind::Sequencer), 0);
     EXPECT_NE(opened(empty, MediaKind::Mpeg), 0);
 }

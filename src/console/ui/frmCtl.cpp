@@ -419,9 +419,11 @@ void frmCtl::ensureDigitLists()
 void frmCtl::ConnectWidgets()
 {
     for (int i = 0; i < 12; ++i)
-        connect(CommandButton1[i], &QPushButton::clicked, this, exclusively([this, i] { CommandButton1_Click(i); }));
+        connect(CommandButton1[i], &QPushButton::clicked, this,
+                exclusively([this, i] { CommandButton1_Click(i); }));
     for (int i = 0; i < 2; ++i) {
-        connect(Frame1[i], &EntryPanel::backgroundDoubleClicked, this, exclusively([this, i] { Frame1_DblClick(i); }));
+        connect(Frame1[i], &EntryPanel::backgroundDoubleClicked, this,
+                exclusively([this, i] { Frame1_DblClick(i); }));
         connect(Command1[i], &QPushButton::clicked, this, exclusively([this, i] { Command1_Click(i); }));
         connect(Command2[i], &QPushButton::clicked, this, exclusively([this, i] { Command2_Click(i); }));
         connect(HScroll1[i], &QScrollBar::valueChanged, this, exclusively([this, i] { HScroll1_Change(i); }));

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 
 using namespace velodna;
@@ -153,13 +155,15 @@ VD_KEY_BENCH(mid_idle_prepared, "doorchime.mid", true, false);
 VD_KEY_BENCH(wav_busy_prepared, "click.wav", true, true);
 VD_KEY_BENCH(mid_busy_prepared, "doorchime.mid", true, true);
 
-// The part of that wait spent decoding the file when the channel opens it.
+// The part of that wait spent decoding a file the channel opens unprepared
+// (on the sound layer's thread; the open itself returns at once).
 void BM_OpenSound(benchmark::State& state, const char* name, MediaKind kind)
 {
     SdlMediaBackend media;
     const QString path = demoSound(name);
+    const QString alias = QStringLiteral("benchS1");
     for (auto _ : state) {
-        if (media.open(QStringLiteral("benchS1"), path, kind) != 0)
+        if (media.open(alias, path, kind) != 0 || media.waitOpened(alias) != 0)
             state.SkipWithError("open failed");
     }
 }
@@ -235,5 +239,163 @@ void BM_IdleAfterSounds(benchmark::State& state)
     state.SetLabel(SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?");
 }
 BENCHMARK(BM_IdleAfterSounds)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace
+
+namespace {
+
+// Crafted and extreme MIDI files, decoded the way the layer's thread does:
+// how long until each is decoded or refused, and how much memory it took.
+// The peak is the process's resident high-water mark, reset before each
+// file (/proc/self/clear_refs), less what was resident before.
+
+// Format 0, one track, 480 ticks a beat.
+QByteArray midiHeader()
+{
+    return QByteArray::fromHex("4D546864000000060000000101E0");
+}
+
+QByteArray track(const QByteArray& events)
+{
+    QByteArray t = "MTrk";
+    const QByteArray body = events + QByteArray::fromHex("00FF2F00");
+    const quint32 n = quint32(body.size());
+    for (int shift : {24, 16, 8, 0})
+        t += char(n >> shift);
+    return t + body;
+}
+
+QByteArray varLen(quint32 v)
+{
+    QByteArray b;
+    b += char(v & 0x7F);
+    while (v >>= 7)
+        b.prepend(char((v & 0x7F) | 0x80));
+    return b;
+}
+
+// Note on and off at delta 0, `bytes` of them: the file of the report.
+QByteArray notesAtOnce(qint64 bytes)
+{
+    QByteArray events;
+    events.reserve(bytes);
+    for (int i = 0; events.size() < bytes; ++i)
+        events += QByteArray::fromHex(i % 2 ? "00803C00" : "00903C64");
+    return midiHeader() + track(events);
+}
+
+// As many events as the scan lets through, as densely as it lets them: 200
+// every 10 ms (20,000 a second) on sixteen channels, changing notes, so the
+// synthesiser's voices stay full, for ten seconds.
+QByteArray densestAccepted()
+{
+    QByteArray events;
+    for (int group = 0; group < 995; ++group) {
+        for (int i = 0; i < 200; ++i) {
+            const int channel = i % 16;
+            const int note = 36 + (group * 7 + i) % 60;
+            events += varLen(i == 0 && group > 0 ? 10 : 0);
+            events += char((i % 2 ? 0x80 : 0x90) | channel);
+            events += char(note);
+            events += char(i % 2 ? 0 : 100);
+        }
+    }
+    return midiHeader() + track(events);
+}
+
+// Chords held on every channel for 299 s: the longest music the scan
+// lets through, with the most voices sounding all the way.
+QByteArray longestChords()
+{
+    QByteArray events;
+    for (int channel = 0; channel < 16; ++channel) {
+        events += QByteArray::fromHex("00") + char(0xC0 | channel) + char(channel == 9 ? 0 : 48 + channel);
+        for (int n = 0; n < 8; ++n)
+            events += QByteArray::fromHex("00") + char(0x90 | channel) + char(40 + n * 5) + char(90);
+    }
+    // 299 s at the default tempo: 299 * 960 ticks.
+    events += varLen(299 * 960) + QByteArray::fromHex("B07B00");
+    return midiHeader() + track(events);
+}
+
+// One note held for 299 s, which renders the longest sound we keep.
+QByteArray longestNote()
+{
+    return midiHeader() + track(QByteArray::fromHex("00C05000903C64") + varLen(299 * 960) +
+                                 QByteArray::fromHex("803C00"));
+}
+
+qint64 statusKb(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+void BM_CraftedMidi(benchmark::State& state, QByteArray (*make)())
+{
+    if (!sdlaudio::ensureOpen()) {
+        state.SkipWithError("no audio device, not even the dummy one");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("crafted.mid"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(make()) < 0) {
+            state.SkipWithError("cannot write the file");
+            return;
+        }
+    }
+    // The soundfont is loaded by the first render, not by this one.
+    std::vector<unsigned char> warm;
+    sdlaudio::decode(demoSound("doorchime.mid"), MediaKind::Sequencer, warm);
+    double worstMs = 0;
+    qint64 peakKb = 0;
+    int rc = 0;
+    qint64 seconds = 0;
+    for (auto _ : state) {
+        std::vector<unsigned char> pcm;
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        clear.close();
+        const qint64 before = statusKb("VmRSS:");
+        const auto start = Steady::now();
+        rc = sdlaudio::decode(path, MediaKind::Sequencer, pcm);
+        const double took = std::chrono::duration<double>(Steady::now() - start).count();
+        peakKb = std::max(peakKb, statusKb("VmHWM:") - before);
+        worstMs = std::max(worstMs, took * 1000);
+        seconds = qint64(pcm.size()) / (sdlaudio::outputChannels() * 2) / sdlaudio::outputRate();
+        state.SetIterationTime(took);
+    }
+    state.counters["file_kb"] = double(QFileInfo(path).size()) / 1024;
+    state.counters["worst_ms"] = worstMs;
+    state.counters["peak_mb"] = double(peakKb) / 1024;
+    state.counters["decoded_s"] = double(seconds);
+    state.SetLabel(rc == 0 ? "decoded" : "refused");
+}
+BENCHMARK_CAPTURE(BM_CraftedMidi, notes_at_once_1MiB, [] { return notesAtOnce(1 << 20); })
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_CraftedMidi, notes_at_once_4MiB, [] { return notesAtOnce(4 << 20); })
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_CraftedMidi, notes_at_once_16MiB, [] { return notesAtOnce(16 << 20); })
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_CraftedMidi, densest_accepted, densestAccepted)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_CraftedMidi, longest_chords, longestChords)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_CraftedMidi, longest_note, longestNote)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// The floor: the demo's door chime, a real short sound.
+BENCHMARK_CAPTURE(BM_CraftedMidi, demo_doorchime, [] {
+    QFile f(demoSound("doorchime.mid"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -42,6 +42,11 @@ build fuzz_gtfs tests/gtfs/fuzz_gtfs.cpp src/gtfs/*.cpp src/console/FareFile.cpp
 build fuzz_feed_zip tests/gtfs/fuzz_feed_zip.cpp src/gtfs/FeedFiles.cpp src/gtfs/GtfsFeed.cpp \
     src/gtfs/CsvReader.cpp $(pkg-config --cflags --libs libzip)
 build fuzz_readings tests/sound/fuzz_readings.cpp src/sound/ReadingOverrides.cpp src/common/Paths.cpp
+for kind in 0:wav 1:mp3 2:midi; do
+    # shellcheck disable=SC2046
+    build "fuzz_${kind#*:}" -DVELODNA_FUZZ_KIND="${kind%%:*}" tests/sound/fuzz_sound.cpp src/sound/SoundDecoders.cpp \
+        src/sound/MidiScan.cpp $(pkg-config --cflags --libs sdl2 libmpg123 fluidsynth)
+done
 
 run() { # name, max_len, seed files...
     local name="$1" len="$2"; shift 2
@@ -67,3 +72,7 @@ run fuzz_gtfs 8192 data/demo/gtfs/stops.txt data/demo/gtfs/stop_times.txt data/d
 run fuzz_ticket_plugin 8192 data/demo/plugins/basic.4SP data/demo/plugins/nw7.4SP
 run fuzz_feed_zip 65536 tests/gtfs/zip-seeds/*.zip
 run fuzz_readings 8192 data/demo/readings.txt
+seeds=tests/sound/fuzz-seeds
+run fuzz_wav 65536 data/demo/sounds/click.wav data/demo/sounds/buzzer.wav $seeds/u8-mono.wav $seeds/s24-stereo.wav
+run fuzz_mp3 16384 data/demo/sounds/fanfare.mp3
+run fuzz_midi 8192 data/demo/sounds/doorchime.mid $seeds/two-tracks.mid

@@ -87,6 +87,7 @@ class DeviceMediaBackend final : public MediaBackend {
         if (MediaBackend* r = real())
             r->play(alias, wait);
     }
+    int remainingMs(const QString& alias) const override { return real_ ? real_->remainingMs(alias) : 0; }
     void stop(const QString& alias) override
     {
         if (real_)

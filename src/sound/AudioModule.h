@@ -15,7 +15,7 @@ namespace velodna {
 // The module's file name, and the version of the interface below that both
 // sides must agree on; a module of another version is not used.
 inline constexpr char kAudioModuleFileName[] = "VelodnaAudio.so";
-inline constexpr int kAudioModuleInterface = 2;
+inline constexpr int kAudioModuleInterface = 3;
 
 // The module's entry points.
 using CreateMediaBackendFn = MediaBackend* (*)();

@@ -28,8 +28,18 @@ class MediaBackend {
     // Opens path under alias and returns 0, or a failure code; on failure the
     // alias is left closed.
     virtual int open(const QString& alias, const QString& path, MediaKind kind) = 0;
-    // Plays the alias's sound from its start; with wait, returns once it has ended.
+    // Plays the alias's sound from its start, and returns at once. With
+    // wait the caller holds off until the sound has been heard to its end,
+    // asking remainingMs() how long, and keeps its windows alive meanwhile.
     virtual void play(const QString& alias, bool wait) = 0;
+    // How many milliseconds more the sound of the last play of alias needs
+    // to be heard to its end (a sound still being decoded counts as a short
+    // while); 0 once it has ended, was stopped or closed, or will not play.
+    virtual int remainingMs(const QString& alias) const
+    {
+        (void)alias;
+        return 0;
+    }
     virtual void stop(const QString& alias) = 0;
     // Closing an alias that is not open is harmless.
     virtual void close(const QString& alias) = 0;

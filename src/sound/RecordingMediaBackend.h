@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <functional>
 
 namespace velodna {
 
@@ -20,12 +21,15 @@ class RecordingMediaBackend final : public MediaBackend {
     {
         log << (wait ? QStringLiteral("play %1 from 0 wait") : QStringLiteral("play %1 from 0")).arg(alias);
     }
+    int remainingMs(const QString& alias) const override { return remaining ? remaining(alias) : 0; }
     void stop(const QString& alias) override { log << QStringLiteral("stop %1").arg(alias); }
     void close(const QString& alias) override { log << QStringLiteral("close %1").arg(alias); }
 
     QStringList log;
     // What open returns for a path; 0 (success) unless set.
     QHash<QString, int> openResults;
+    // What remainingMs answers; 0 (the sound has ended) unless set.
+    std::function<int(const QString& alias)> remaining;
 };
 
 } // namespace velodna

@@ -2,6 +2,7 @@
 
 #include "common/FailureCode.h"
 #include "sound/SoundChannels.h"
+#include "sound/SoundDecoders.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -10,8 +11,6 @@
 #include <QThread>
 
 #include <SDL.h>
-#include <fluidsynth.h>
-#include <mpg123.h>
 
 #if VELODNA_HAVE_ALSA
 #include <alsa/asoundlib.h>
@@ -19,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -313,341 +313,16 @@ void setMixObserver(MixObserver observer, void* data)
 
 } // namespace sdlaudio
 
-struct SdlMediaBackend::Device {
-    std::shared_ptr<const std::vector<Uint8>> pcm;
-    int channel = -1;
-    quint64 playId = 0;
-    qint64 durationMs = 0;
-    ~Device()
-    {
-        // The mixer reads the samples in place, so it lets go of them first.
-        if (playId)
-            sdlaudio::mixer().halt(channel, playId);
-    }
-};
-
 namespace {
 
-qint64 maxOutputBytes()
+sounddecode::OutputFormat deviceFormat()
 {
-    return qint64(sdlaudio::outputRate()) * sdlaudio::outputChannels() * 2 * sdlaudio::kMaxSoundSeconds;
+    sounddecode::OutputFormat f;
+    f.rate = sdlaudio::outputRate();
+    f.channels = sdlaudio::outputChannels();
+    f.maxSeconds = sdlaudio::kMaxSoundSeconds;
+    return f;
 }
-
-// Converts decoded audio in any format to the device format, refusing to
-// grow beyond the longest sound we accept.
-class ToDeviceFormat {
-  public:
-    ToDeviceFormat(SDL_AudioFormat format, int channels, int rate)
-        : frameBytes_(SDL_AUDIO_BITSIZE(format) / 8 * channels), rate_(rate), format_(format)
-    {
-        if (channels >= 1 && channels <= 8 && rate >= 1000 && rate <= 384000 && frameBytes_ > 0)
-            stream_ = SDL_NewAudioStream(format, Uint8(channels), rate, AUDIO_S16SYS,
-                                         Uint8(sdlaudio::outputChannels()), sdlaudio::outputRate());
-    }
-    ~ToDeviceFormat()
-    {
-        if (stream_)
-            SDL_FreeAudioStream(stream_);
-    }
-    ToDeviceFormat(const ToDeviceFormat&) = delete;
-    ToDeviceFormat& operator=(const ToDeviceFormat&) = delete;
-
-    bool valid() const { return stream_ != nullptr; }
-
-    // Decoders may hand over part of a sample frame; the stream takes whole
-    // frames only, so the rest waits for the next call.
-    bool put(const void* data, qint64 bytes)
-    {
-        const auto* p = static_cast<const Uint8*>(data);
-        if (!carry_.empty()) {
-            const qint64 fill = std::min<qint64>(bytes, frameBytes_ - qint64(carry_.size()));
-            carry_.insert(carry_.end(), p, p + fill);
-            p += fill;
-            bytes -= fill;
-            if (qint64(carry_.size()) < frameBytes_)
-                return true;
-            if (!putWhole(carry_.data(), frameBytes_))
-                return false;
-            carry_.clear();
-        }
-        const qint64 whole = bytes - bytes % frameBytes_;
-        if (!putWhole(p, whole))
-            return false;
-        carry_.assign(p + whole, p + bytes);
-        return true;
-    }
-
-    bool finish(std::vector<Uint8>& out)
-    {
-        // When it resamples, SDL's stream holds back its last 1024 output
-        // frames for input still to come, and its flush drops them: a sound
-        // lost its last 23 ms, a short one most of itself. Silence after the
-        // sound pushes them out, and the result is cut to the sound's own
-        // length.
-        const qint64 outRate = sdlaudio::outputRate();
-        const qint64 outFrameBytes = qint64(sdlaudio::outputChannels()) * 2;
-        const qint64 wanted = (inFrames_ * outRate + rate_ / 2) / rate_;
-        if (wanted <= 0 || wanted * outFrameBytes > maxOutputBytes())
-            return false;
-        const qint64 padFrames = (2048 * qint64(rate_) + outRate - 1) / outRate + 16;
-        const std::vector<Uint8> silence(size_t(padFrames * frameBytes_), format_ == AUDIO_U8 ? 0x80 : 0);
-        if (SDL_AudioStreamPut(stream_, silence.data(), int(silence.size())) != 0)
-            return false;
-        if (SDL_AudioStreamFlush(stream_) != 0)
-            return false;
-        const int available = SDL_AudioStreamAvailable(stream_);
-        if (available <= 0)
-            return false;
-        out.resize(size_t(std::min<qint64>(available, wanted * outFrameBytes)));
-        const int got = SDL_AudioStreamGet(stream_, out.data(), int(out.size()));
-        if (got <= 0)
-            return false;
-        out.resize(size_t(got));
-        return true;
-    }
-
-  private:
-    bool putWhole(const Uint8* p, qint64 bytes)
-    {
-        const qint64 piece = frameBytes_ * 4096;
-        while (bytes > 0) {
-            const int n = int(std::min(bytes, piece));
-            if (SDL_AudioStreamPut(stream_, p, n) != 0)
-                return false;
-            if (SDL_AudioStreamAvailable(stream_) > maxOutputBytes())
-                return false;
-            inFrames_ += n / frameBytes_;
-            p += n;
-            bytes -= n;
-        }
-        return true;
-    }
-
-    qint64 frameBytes_;
-    qint64 rate_;
-    SDL_AudioFormat format_;
-    qint64 inFrames_ = 0;
-    std::vector<Uint8> carry_;
-    SDL_AudioStream* stream_ = nullptr;
-};
-
-bool decodeWave(const QByteArray& file, std::vector<Uint8>& out)
-{
-    SDL_RWops* rw = SDL_RWFromConstMem(file.constData(), int(file.size()));
-    if (!rw)
-        return false;
-    SDL_AudioSpec wave{};
-    Uint8* buffer = nullptr;
-    Uint32 length = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &wave, &buffer, &length))
-        return false;
-    ToDeviceFormat convert(wave.format, wave.channels, wave.freq);
-    const bool ok = convert.valid() && convert.put(buffer, length) && convert.finish(out);
-    SDL_FreeWAV(buffer);
-    return ok;
-}
-
-bool decodeMpeg(const QByteArray& file, std::vector<Uint8>& out)
-{
-    mpg123_handle* mh = mpg123_new(nullptr, nullptr);
-    if (!mh)
-        return false;
-    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
-    // Sixteen-bit output keeps the conversion to the device simple.
-    mpg123_format_none(mh);
-    const long* rates = nullptr;
-    size_t rateCount = 0;
-    mpg123_rates(&rates, &rateCount);
-    for (size_t i = 0; i < rateCount; ++i)
-        mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-
-    bool ok = false;
-    std::unique_ptr<ToDeviceFormat> convert;
-    if (mpg123_open_feed(mh) == MPG123_OK &&
-        mpg123_feed(mh, reinterpret_cast<const unsigned char*>(file.constData()), size_t(file.size())) ==
-            MPG123_OK) {
-        std::vector<unsigned char> buffer(32 * 1024);
-        for (;;) {
-            size_t done = 0;
-            const int rc = mpg123_read(mh, buffer.data(), buffer.size(), &done);
-            if (rc == MPG123_NEW_FORMAT) {
-                long rate = 0;
-                int channels = 0;
-                int encoding = 0;
-                mpg123_getformat(mh, &rate, &channels, &encoding);
-                // A stream that changes format midway is not one sound we can play.
-                if (convert)
-                    break;
-                convert = std::make_unique<ToDeviceFormat>(AUDIO_S16SYS, channels, int(rate));
-                if (!convert->valid())
-                    break;
-                continue;
-            }
-            if (done > 0 && (!convert || !convert->put(buffer.data(), qint64(done))))
-                break;
-            if (rc == MPG123_OK)
-                continue;
-            // Everything was fed at once, so wanting more means the end.
-            if ((rc == MPG123_NEED_MORE || rc == MPG123_DONE) && convert)
-                ok = convert->finish(out);
-            break;
-        }
-    }
-    mpg123_delete(mh);
-    return ok;
-}
-
-// FluidSynth renders faster than real time; one synthesizer with the
-// soundfont loaded (on first use) serves every MIDI open, one render at a
-// time.
-class MidiRenderer {
-  public:
-    static MidiRenderer& instance()
-    {
-        static MidiRenderer r;
-        return r;
-    }
-
-    // cancel, when set, gives up a render midway.
-    bool render(const QByteArray& file, std::vector<Uint8>& out, const std::atomic<bool>* cancel)
-    {
-        if (file.size() < 14 || !file.startsWith("MThd"))
-            return false;
-        const std::lock_guard lock(mutex_);
-        if (!synth_)
-            return false;
-        cancel_ = cancel;
-        quiet();
-        fluid_player_t* player = new_fluid_player(synth_);
-        if (!player)
-            return false;
-        bool ok = false;
-        if (fluid_player_add_mem(player, file.constData(), size_t(file.size())) == FLUID_OK &&
-            fluid_player_play(player) == FLUID_OK)
-            ok = renderPlayer(player, out);
-        fluid_player_stop(player);
-        delete_fluid_player(player);
-        return ok;
-    }
-
-  private:
-    MidiRenderer()
-    {
-        for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-            fluid_set_log_function(level, nullptr, nullptr);
-        const QString font = findSoundFont();
-        if (font.isEmpty())
-            return;
-        settings_ = new_fluid_settings();
-        fluid_settings_setnum(settings_, "synth.sample-rate", double(kRate));
-        fluid_settings_setnum(settings_, "synth.gain", 0.8);
-        fluid_settings_setstr(settings_, "player.timing-source", "sample");
-        synth_ = new_fluid_synth(settings_);
-        if (synth_ && fluid_synth_sfload(synth_, QFile::encodeName(font).constData(), 1) == FLUID_FAILED) {
-            delete_fluid_synth(synth_);
-            synth_ = nullptr;
-        }
-    }
-    ~MidiRenderer()
-    {
-        if (synth_)
-            delete_fluid_synth(synth_);
-        if (settings_)
-            delete_fluid_settings(settings_);
-    }
-
-    // A render cut short leaves voices and reverb ringing inside the
-    // synthesizer; the next sound must not begin with them.
-    void quiet()
-    {
-        fluid_synth_all_sounds_off(synth_, -1);
-        fluid_synth_system_reset(synth_);
-        std::vector<qint16> block(512 * 2);
-        for (int i = 0; i < kRate / 512; ++i) {
-            fluid_synth_write_s16(synth_, 512, block.data(), 0, 2, block.data(), 1, 2);
-            if (std::all_of(block.begin(), block.end(), [](qint16 v) { return v == 0; }))
-                break;
-        }
-    }
-
-    static QString findSoundFont()
-    {
-        // The small General MIDI set first: it loads in a few milliseconds.
-        for (const char* candidate :
-             {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/default-GM.sf2",
-              "/usr/share/sounds/sf3/default-GM.sf3", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-              "/usr/share/soundfonts/default.sf2"}) {
-            if (QFileInfo(QString::fromLatin1(candidate)).isFile())
-                return QString::fromLatin1(candidate);
-        }
-        return QString();
-    }
-
-    bool renderPlayer(fluid_player_t* player, std::vector<Uint8>& out)
-    {
-        constexpr int kBlock = 512;
-        // Notes ring on after the last event; keep their release up to a
-        // limit, since some instruments take many seconds to die away.
-        constexpr int kMaxTailBlocks = 2 * kRate / kBlock;
-        constexpr int kFadeFrames = kRate / 30;
-        constexpr int kSilent = 8;
-        ToDeviceFormat convert(AUDIO_S16SYS, 2, kRate);
-        if (!convert.valid())
-            return false;
-        std::vector<qint16> block(kBlock * 2);
-        std::vector<qint16> rendered;
-        qint64 audibleFrames = 0;
-        int tail = 0;
-        bool cutWhileSounding = false;
-        for (;;) {
-            if (cancel_ && cancel_->load())
-                return false;
-            // The player reports the end only once every voice is silent;
-            // the last event having passed is the end of the music.
-            const int total = fluid_player_get_total_ticks(player);
-            const bool eventsDone = fluid_player_get_status(player) != FLUID_PLAYER_PLAYING ||
-                                    (total > 0 && fluid_player_get_current_tick(player) >= total);
-            if (eventsDone && ++tail > kMaxTailBlocks) {
-                cutWhileSounding = true;
-                break;
-            }
-            if (fluid_synth_write_s16(synth_, kBlock, block.data(), 0, 2, block.data(), 1, 2) != FLUID_OK)
-                return false;
-            const bool loud =
-                std::any_of(block.begin(), block.end(), [](qint16 v) { return std::abs(v) > kSilent; });
-            if (!loud && eventsDone)
-                break;
-            rendered.insert(rendered.end(), block.begin(), block.end());
-            if (loud)
-                audibleFrames = qint64(rendered.size()) / 2;
-            if (qint64(rendered.size()) / 2 > qint64(kRate) * sdlaudio::kMaxSoundSeconds)
-                return false;
-        }
-        // Silence after the last audible block would only lengthen a
-        // synchronous play.
-        rendered.resize(size_t(audibleFrames) * 2);
-        if (rendered.empty())
-            return false;
-        if (cutWhileSounding) {
-            const qint64 frames = audibleFrames;
-            const qint64 fade = std::min<qint64>(kFadeFrames, frames);
-            for (qint64 i = 0; i < fade; ++i) {
-                const double gain = double(fade - i) / double(fade);
-                for (int c = 0; c < 2; ++c) {
-                    qint16& v = rendered[size_t((frames - fade + i) * 2 + c)];
-                    v = qint16(v * gain);
-                }
-            }
-        }
-        return convert.put(rendered.data(), qint64(rendered.size()) * 2) && convert.finish(out);
-    }
-
-    static constexpr int kRate = 44100;
-    std::mutex mutex_;
-    const std::atomic<bool>* cancel_ = nullptr;
-    fluid_settings_t* settings_ = nullptr;
-    fluid_synth_t* synth_ = nullptr;
-};
 
 int decodeFile(const QString& path, MediaKind kind, std::vector<Uint8>& pcm,
                const std::atomic<bool>* cancel = nullptr)
@@ -657,22 +332,13 @@ int decodeFile(const QString& path, MediaKind kind, std::vector<Uint8>& pcm,
         return kFileNotFound;
     if (file.size() > sdlaudio::kMaxFileBytes || !file.open(QIODevice::ReadOnly))
         return kPathFileAccessError;
+    // Refused unread: the MIDI decoder takes no file this large.
+    if (kind == MediaKind::Sequencer && file.size() > MidiLimits{}.maxFileBytes)
+        return kDeviceIoError;
     const QByteArray bytes = file.readAll();
     if (bytes.isEmpty())
         return kDeviceIoError;
-    bool ok = false;
-    switch (kind) {
-    case MediaKind::Wave:
-        ok = decodeWave(bytes, pcm);
-        break;
-    case MediaKind::Mpeg:
-        ok = decodeMpeg(bytes, pcm);
-        break;
-    case MediaKind::Sequencer:
-        ok = MidiRenderer::instance().render(bytes, pcm, cancel);
-        break;
-    }
-    return ok && !pcm.empty() ? 0 : kDeviceIoError;
+    return sounddecode::decode(bytes, kind, pcm, deviceFormat(), cancel) ? 0 : kDeviceIoError;
 }
 
 } // namespace
@@ -684,7 +350,40 @@ int sdlaudio::decode(const QString& path, MediaKind kind, std::vector<unsigned c
     return decodeFile(path, kind, pcm);
 }
 
+// One open sound. An open hands it to the preparer, whose thread decodes
+// the file and delivers the samples; a play asked for before then starts as
+// they arrive. Its state is shared with that thread, hence the lock.
+struct SdlMediaBackend::Device {
+    enum class State { Decoding, Ready, Failed };
+
+    explicit Device(int ch) : channel(ch) {}
+    ~Device()
+    {
+        // The mixer reads the samples in place, so it lets go of them first.
+        if (playId)
+            sdlaudio::mixer().halt(channel, playId);
+    }
+
+    const int channel;
+    mutable std::mutex mutex;
+    std::condition_variable settled;
+    State state = State::Decoding;
+    int failure = 0;
+    std::shared_ptr<const std::vector<Uint8>> pcm;
+    qint64 durationMs = 0;
+    quint64 playId = 0;
+    // A play asked for while the sound was still being decoded.
+    bool wantPlay = false;
+    // Stopped or closed: a synchronous wait for it is over.
+    bool ended = false;
+    bool closed = false;
+    QElapsedTimer started;
+    mutable qint64 endSeenMs = -1;
+};
+
 namespace {
+
+using Device = SdlMediaBackend::Device;
 
 // What identifies the content of a file without reading it: a file written
 // again after it was decoded is decoded again.
@@ -699,51 +398,133 @@ FileStamp stampOf(const QFileInfo& info)
     return {info.size(), info.lastModified().toMSecsSinceEpoch()};
 }
 
-std::shared_ptr<SdlMediaBackend::Device> makeDevice(std::shared_ptr<const std::vector<Uint8>> pcm, int channel)
+qint64 bufferMs()
 {
-    if (!pcm || pcm->empty())
-        return nullptr;
-    auto device = std::make_shared<SdlMediaBackend::Device>();
-    device->pcm = std::move(pcm);
-    device->channel = channel;
-    const qint64 frameBytes = qint64(sdlaudio::outputChannels()) * 2;
-    device->durationMs = qint64(device->pcm->size()) * 1000 / (frameBytes * sdlaudio::outputRate());
-    return device;
+    return sdlaudio::kBufferFrames * 1000 / sdlaudio::outputRate() + 1;
 }
 
-bool startDevice(SdlMediaBackend::Device& device)
+// The caller holds device.mutex.
+void startLocked(Device& device)
 {
+    device.wantPlay = false;
+    device.ended = false;
+    device.endSeenMs = -1;
     device.playId = sdlaudio::mixer().play(device.channel, *device.pcm);
-    return device.playId != 0;
+    device.started.start();
 }
 
-bool playingDevice(const SdlMediaBackend::Device& device)
+void deliver(Device& device, std::shared_ptr<const std::vector<Uint8>> pcm, int failure)
 {
-    return sdlaudio::mixer().playing(device.channel, device.playId);
+    const std::lock_guard lock(device.mutex);
+    if (device.state != Device::State::Decoding)
+        return;
+    if (pcm && !pcm->empty()) {
+        device.pcm = std::move(pcm);
+        const qint64 frameBytes = qint64(sdlaudio::outputChannels()) * 2;
+        device.durationMs = qint64(device.pcm->size()) * 1000 / (frameBytes * sdlaudio::outputRate());
+        device.state = Device::State::Ready;
+        if (device.wantPlay && !device.closed)
+            startLocked(device);
+    } else {
+        device.state = Device::State::Failed;
+        device.failure = failure ? failure : kDeviceIoError;
+        device.wantPlay = false;
+    }
+    device.settled.notify_all();
 }
 
-void haltDevice(SdlMediaBackend::Device& device)
+bool playingDevice(const Device& device)
 {
-    sdlaudio::mixer().halt(device.channel, device.playId);
+    const std::lock_guard lock(device.mutex);
+    return device.playId && sdlaudio::mixer().playing(device.channel, device.playId);
 }
 
-void waitForEnd(const SdlMediaBackend::Device& device, qint64 timeoutMs)
+void haltDevice(Device& device)
+{
+    const std::lock_guard lock(device.mutex);
+    device.wantPlay = false;
+    device.ended = true;
+    if (device.playId)
+        sdlaudio::mixer().halt(device.channel, device.playId);
+}
+
+// How long a synchronous play of the device still holds its caller.
+int remainingOf(const Device& device)
+{
+    // Checked this often while a decode is under way or the mixer still
+    // plays a sound whose end it has not reached when expected.
+    constexpr int kPollMs = 10;
+    // A stalled device must not hold the program for ever.
+    constexpr qint64 kStallMarginMs = 2000;
+    const std::lock_guard lock(device.mutex);
+    if (device.closed || device.ended)
+        return 0;
+    if (device.state == Device::State::Decoding)
+        return device.wantPlay ? kPollMs : 0;
+    if (device.state == Device::State::Failed || device.playId == 0)
+        return 0;
+    const qint64 elapsed = device.started.elapsed();
+    if (sdlaudio::mixer().playing(device.channel, device.playId)) {
+        if (elapsed >= device.durationMs + kStallMarginMs)
+            return 0;
+        return int(std::clamp<qint64>(device.durationMs + bufferMs() - elapsed, 1, kPollMs));
+    }
+    // The mixer lets go of a sound when its last samples enter the device
+    // buffer; they are heard one buffer later. A device that takes its
+    // buffers faster than it plays them (SDL's silent driver sleeps whole
+    // milliseconds per buffer) still holds the caller for the sound's length.
+    if (device.endSeenMs < 0)
+        device.endSeenMs = elapsed;
+    const qint64 until = std::max(device.durationMs, device.endSeenMs + bufferMs());
+    return int(std::max<qint64>(0, until - elapsed));
+}
+
+// Blocks until the device's sound has been decoded; its open's result.
+int waitSettled(Device& device, int timeoutMs)
+{
+    std::unique_lock lock(device.mutex);
+    if (!device.settled.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                 [&] { return device.state != Device::State::Decoding; }))
+        return kDeviceIoError;
+    return device.state == Device::State::Ready ? 0 : device.failure;
+}
+
+// The speech channel's blocking wait: speech plays on its own thread's
+// terms, never from the window thread's synchronous plays.
+void waitForEnd(const Device& device, qint64 timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
     while (playingDevice(device) && timer.elapsed() < timeoutMs)
         QThread::msleep(2);
-    // The mixer lets go of a sound when its last samples enter the device
-    // buffer; they are heard one buffer later.
     if (!playingDevice(device))
-        QThread::msleep(
-            static_cast<unsigned long>(sdlaudio::kBufferFrames * 1000 / sdlaudio::outputRate() + 1));
+        QThread::msleep(static_cast<unsigned long>(bufferMs()));
+}
+
+// Only a glance at the start of a file: one that is plainly not of its kind
+// is refused by the open itself.
+bool looksLike(const QString& path, MediaKind kind)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(12);
+    switch (kind) {
+    case MediaKind::Wave:
+        return head.size() == 12 && head.mid(8, 4) == "WAVE";
+    case MediaKind::Sequencer:
+        return head.startsWith("MThd");
+    case MediaKind::Mpeg:
+        return !head.isEmpty();
+    }
+    return false;
 }
 
 } // namespace
 
-// Decodes the sound files it is given on a thread of its own and keeps the
-// results for the opens that follow.
+// Decodes sound files on a thread of its own: those of the options ahead of
+// time, kept for the opens that follow, and those of opens that found
+// nothing prepared, delivered to their devices first of all.
 class SdlMediaBackend::Preparer {
   public:
     ~Preparer()
@@ -760,100 +541,191 @@ class SdlMediaBackend::Preparer {
 
     void prepare(const QStringList& paths)
     {
-        std::vector<QString> wanted;
+        std::vector<Key> wanted;
         for (const QString& path : paths) {
-            if (path.isEmpty() || !mediaKindOfPath(path))
+            const std::optional<MediaKind> kind = path.isEmpty() ? std::nullopt : mediaKindOfPath(path);
+            if (!kind)
                 continue;
-            const QString absolute = QFileInfo(path).absoluteFilePath();
-            if (std::find(wanted.begin(), wanted.end(), absolute) == wanted.end())
-                wanted.push_back(absolute);
+            const Key key{QFileInfo(path).absoluteFilePath(), *kind};
+            if (std::find(wanted.begin(), wanted.end(), key) == wanted.end())
+                wanted.push_back(key);
         }
         const std::lock_guard lock(mutex_);
-        std::erase_if(entries_, [&](const auto& e) {
-            return std::find(wanted.begin(), wanted.end(), e.first) == wanted.end();
-        });
-        for (const QString& path : wanted) {
-            Entry& e = entries_[path];
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            Entry& e = it->second;
+            if (std::find(wanted.begin(), wanted.end(), it->first) != wanted.end()) {
+                ++it;
+                continue;
+            }
+            e.kept = false;
+            e.pcm.reset();
+            if (hasWaiters(e)) {
+                ++it;
+                continue;
+            }
+            if (e.state == State::Pending)
+                cancel_.store(true);
+            it = entries_.erase(it);
+        }
+        for (const Key& key : wanted) {
+            Entry& e = entries_[key];
+            e.kept = true;
             // A file decoded before is decoded again only if it has changed.
-            if (e.state == State::Ready && e.stamp == stampOf(QFileInfo(path)))
+            const FileStamp now = stampOf(QFileInfo(key.path));
+            if ((e.state == State::Ready || e.state == State::Refused) && e.stamp == now)
                 continue;
             if (e.state != State::Pending)
                 e.state = State::Queued;
         }
-        if (!worker_.joinable() && !entries_.empty())
-            worker_ = std::thread([this] { run(); });
-        changed_.notify_all();
+        start();
     }
 
-    // The decoded sound of path if it is prepared and the file has not
-    // changed since; waits for a decode that is under way.
-    std::shared_ptr<const std::vector<Uint8>> take(const QString& path, const FileStamp& stamp)
+    // The device gets the decoded sound of path now if it is at hand, or
+    // from the thread once decoded.
+    void request(const QString& path, MediaKind kind, const FileStamp& stamp,
+                 const std::shared_ptr<Device>& device)
     {
         std::unique_lock lock(mutex_);
-        const QString absolute = QFileInfo(path).absoluteFilePath();
-        for (;;) {
-            const auto it = entries_.find(absolute);
-            if (it == entries_.end())
-                return nullptr;
-            if (it->second.state == State::Ready)
-                return it->second.stamp == stamp ? it->second.pcm : nullptr;
-            // One not yet begun is decoded by the caller rather than wait
-            // behind the others; the one under way is waited for, as that
-            // is never longer than decoding it again.
-            if (it->second.state != State::Pending || stopping_)
-                return nullptr;
-            changed_.wait(lock);
+        Entry& e = entries_[Key{QFileInfo(path).absoluteFilePath(), kind}];
+        if (e.state == State::Ready && e.stamp == stamp) {
+            auto pcm = e.pcm;
+            lock.unlock();
+            deliver(*device, std::move(pcm), 0);
+            return;
         }
+        if (e.state == State::Refused && e.stamp == stamp) {
+            const int failure = e.failure;
+            lock.unlock();
+            deliver(*device, nullptr, failure);
+            return;
+        }
+        if (e.state == State::Pending && e.decoding != stamp) {
+            // Written again while it was being decoded: the result is stale.
+            cancel_.store(true);
+            ++e.generation;
+            e.state = State::Queued;
+        } else if (e.state != State::Pending) {
+            e.state = State::Queued;
+        }
+        std::erase_if(e.waiters, [](const std::weak_ptr<Device>& w) { return w.expired(); });
+        e.waiters.push_back(device);
+        start();
     }
 
     bool ready(const QString& path)
     {
+        const std::optional<MediaKind> kind = mediaKindOfPath(path);
+        if (!kind)
+            return false;
         const std::lock_guard lock(mutex_);
-        const auto it = entries_.find(QFileInfo(path).absoluteFilePath());
+        const auto it = entries_.find(Key{QFileInfo(path).absoluteFilePath(), *kind});
         return it != entries_.end() && it->second.state == State::Ready;
     }
 
   private:
-    enum class State { Queued, Pending, Ready, Failed };
+    // Refused: the file does not decode; it is not tried again until it
+    // changes. Failed: decoded, but too large to keep with the others.
+    enum class State { Queued, Pending, Ready, Refused, Failed };
+    struct Key {
+        QString path;
+        MediaKind kind;
+        bool operator==(const Key&) const = default;
+        bool operator<(const Key& o) const { return path != o.path ? path < o.path : kind < o.kind; }
+    };
     struct Entry {
         State state = State::Queued;
         FileStamp stamp;
+        FileStamp decoding;
+        int failure = 0;
+        quint64 generation = 0;
+        // One of the options' sounds, kept once decoded; others are only
+        // decoded for the devices that wait for them.
+        bool kept = false;
         std::shared_ptr<const std::vector<Uint8>> pcm;
+        std::vector<std::weak_ptr<Device>> waiters;
     };
+
+    static bool hasWaiters(const Entry& e)
+    {
+        return std::any_of(e.waiters.begin(), e.waiters.end(), [](const auto& w) { return !w.expired(); });
+    }
+
+    // The caller holds mutex_.
+    void start()
+    {
+        if (!worker_.joinable() && !entries_.empty())
+            worker_ = std::thread([this] {
+                run();
+                // SDL keeps its error text per thread and frees it only for
+                // threads of its own making; ours would leave it behind.
+                SDL_TLSCleanup();
+            });
+        changed_.notify_all();
+    }
 
     void run()
     {
         std::unique_lock lock(mutex_);
         for (;;) {
-            auto next = std::find_if(entries_.begin(), entries_.end(),
-                                     [](const auto& e) { return e.second.state == State::Queued; });
             if (stopping_)
                 return;
+            // A sound someone waits for goes before those decoded ahead.
+            auto next = std::find_if(entries_.begin(), entries_.end(), [](const auto& e) {
+                return e.second.state == State::Queued && hasWaiters(e.second);
+            });
+            if (next == entries_.end())
+                next = std::find_if(entries_.begin(), entries_.end(), [](const auto& e) {
+                    return e.second.state == State::Queued && e.second.kept;
+                });
             if (next == entries_.end()) {
+                // A refusal is remembered, so the same file is not decoded
+                // again at every press of a key.
+                std::erase_if(entries_, [](const auto& e) {
+                    return !e.second.kept && e.second.state != State::Refused && !hasWaiters(e.second);
+                });
                 changed_.wait(lock);
                 continue;
             }
-            const QString path = next->first;
+            const Key key = next->first;
             next->second.state = State::Pending;
+            const FileStamp stamp = stampOf(QFileInfo(key.path));
+            next->second.decoding = stamp;
+            const quint64 generation = next->second.generation;
+            cancel_.store(false);
             lock.unlock();
             auto pcm = std::make_shared<std::vector<Uint8>>();
-            const QFileInfo info(path);
-            const FileStamp stamp = stampOf(info);
-            const std::optional<MediaKind> kind = mediaKindOfPath(path);
-            const bool ok = sdlaudio::ensureOpen() && kind && decodeFile(path, *kind, *pcm, &cancel_) == 0;
+            const int rc =
+                sdlaudio::ensureOpen() ? decodeFile(key.path, key.kind, *pcm, &cancel_) : kDeviceUnavailable;
             lock.lock();
-            const auto it = entries_.find(path);
-            if (it == entries_.end() || it->second.state != State::Pending)
+            const auto it = entries_.find(key);
+            if (it == entries_.end() || it->second.state != State::Pending ||
+                it->second.generation != generation)
                 continue; // dropped or asked for again meanwhile
-            const qint64 others = keptBytes();
-            if (ok && others + qint64(pcm->size()) <= kKeptBytes) {
-                it->second.state = State::Ready;
-                it->second.stamp = stamp;
-                it->second.pcm = std::move(pcm);
+            Entry& e = it->second;
+            if (rc != 0 && cancel_.load()) {
+                // Given up for an entry that was dropped and taken up again.
+                e.state = State::Queued;
+                continue;
+            }
+            std::shared_ptr<const std::vector<Uint8>> done;
+            if (rc == 0)
+                done = std::move(pcm);
+            for (const std::weak_ptr<Device>& w : e.waiters) {
+                if (const auto device = w.lock())
+                    deliver(*device, done, rc);
+            }
+            e.waiters.clear();
+            e.stamp = stamp;
+            e.failure = rc;
+            e.pcm.reset();
+            if (rc != 0) {
+                e.state = State::Refused;
+            } else if (e.kept && keptBytes() + qint64(done->size()) <= kKeptBytes) {
+                e.state = State::Ready;
+                e.pcm = std::move(done);
             } else {
                 // Decoded again at each open, as if it had never been prepared.
-                it->second.state = State::Failed;
-                it->second.pcm.reset();
+                e.state = State::Failed;
             }
             changed_.notify_all();
         }
@@ -872,7 +744,7 @@ class SdlMediaBackend::Preparer {
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::map<QString, Entry> entries_;
+    std::map<Key, Entry> entries_;
     std::atomic<bool> cancel_{false};
     bool stopping_ = false;
     std::thread worker_;
@@ -922,40 +794,37 @@ int SdlMediaBackend::open(const QString& alias, const QString& path, MediaKind k
     const QFileInfo info(path);
     if (!info.isFile())
         return kFileNotFound;
-    std::shared_ptr<const std::vector<Uint8>> pcm;
-    // A prepared sound is only taken for the kind it was decoded as.
-    if (mediaKindOfPath(path) == kind)
-        pcm = preparer_->take(path, stampOf(info));
-    if (!pcm) {
-        auto decoded = std::make_shared<std::vector<Uint8>>();
-        if (const int rc = decodeFile(path, kind, *decoded); rc != 0)
-            return rc;
-        pcm = std::move(decoded);
-    }
-    auto device = makeDevice(std::move(pcm), channel);
-    if (!device)
-        return kOutOfMemory;
+    if (info.size() > sdlaudio::kMaxFileBytes)
+        return kPathFileAccessError;
+    // Cheap refusals here; the decode itself never runs on the caller's
+    // thread, which may be the window's.
+    if (info.size() == 0 || (kind == MediaKind::Sequencer && info.size() > MidiLimits{}.maxFileBytes) ||
+        !looksLike(path, kind))
+        return kDeviceIoError;
+    auto device = std::make_shared<Device>(channel);
     devices_.insert(alias, device);
+    preparer_->request(path, kind, stampOf(info), device);
     return 0;
 }
 
 void SdlMediaBackend::play(const QString& alias, bool wait)
 {
+    // A synchronous caller waits through remainingMs(); nothing blocks here.
+    (void)wait;
     const auto device = devices_.value(alias);
-    if (!device || !startDevice(*device))
+    if (!device)
         return;
-    if (!wait)
-        return;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    // The margin covers a device that runs behind; a stalled device must
-    // not hold the program for ever.
-    waitForEnd(*device, device->durationMs + 2000);
-    // A device that takes its buffers faster than it plays them (SDL's
-    // silent driver sleeps whole milliseconds per buffer) still holds the
-    // caller for the sound's length.
-    if (!playingDevice(*device) && elapsed.elapsed() < device->durationMs)
-        QThread::msleep(static_cast<unsigned long>(device->durationMs - elapsed.elapsed()));
+    const std::lock_guard lock(device->mutex);
+    if (device->state == Device::State::Ready)
+        startLocked(*device);
+    else if (device->state == Device::State::Decoding)
+        device->wantPlay = true;
+}
+
+int SdlMediaBackend::remainingMs(const QString& alias) const
+{
+    const auto device = devices_.value(alias);
+    return device ? remainingOf(*device) : 0;
 }
 
 void SdlMediaBackend::stop(const QString& alias)
@@ -966,13 +835,25 @@ void SdlMediaBackend::stop(const QString& alias)
 
 void SdlMediaBackend::close(const QString& alias)
 {
-    devices_.remove(alias);
+    if (const auto device = devices_.take(alias)) {
+        {
+            const std::lock_guard lock(device->mutex);
+            device->closed = true;
+        }
+        haltDevice(*device);
+    }
 }
 
 bool SdlMediaBackend::playing(const QString& alias) const
 {
     const auto device = devices_.value(alias);
     return device && playingDevice(*device);
+}
+
+int SdlMediaBackend::waitOpened(const QString& alias, int timeoutMs)
+{
+    const auto device = devices_.value(alias);
+    return device ? waitSettled(*device, timeoutMs) : kDeviceIoError;
 }
 
 SdlSpeechChannel::SdlSpeechChannel() : channel_(sdlaudio::reserveChannel()) {}
@@ -989,10 +870,16 @@ bool SdlSpeechChannel::playWav(const QByteArray& wavBytes)
     if (channel_ < 0 || wavBytes.isEmpty() || wavBytes.size() > sdlaudio::kMaxFileBytes)
         return false;
     auto pcm = std::make_shared<std::vector<Uint8>>();
-    if (!decodeWave(wavBytes, *pcm) || pcm->empty())
+    if (!sounddecode::decodeWave(wavBytes, *pcm, deviceFormat()) || pcm->empty())
         return false;
-    device_ = makeDevice(std::move(pcm), channel_);
-    return device_ && startDevice(*device_);
+    device_ = std::make_shared<Device>(channel_);
+    {
+        const std::lock_guard lock(device_->mutex);
+        device_->wantPlay = true;
+    }
+    deliver(*device_, std::move(pcm), 0);
+    const std::lock_guard lock(device_->mutex);
+    return device_->playId != 0;
 }
 
 bool SdlSpeechChannel::playWavFile(const QString& path)

@@ -2,11 +2,12 @@
 // The media layer on SDL2 with a small mixer of our own. Each alias is one
 // decoded sound on a mixer channel of its own ("...S1".."...S4" on channels
 // 0..3), so sounds on different aliases overlap. Files are decoded whole into
-// the device format when opened (or ahead of time, see prepare()): WAV by
-// SDL, MP3 by mpg123, MIDI rendered by FluidSynth with a General MIDI
-// soundfont. The audio device opens on first use and stays open; while
-// nothing plays its thread sleeps. Where there is no audio device the program
-// carries on silently on SDL's dummy driver.
+// the device format (sound/SoundDecoders.h) on a thread of the layer's own,
+// ahead of time (see prepare()) or when opened: an open never waits for a
+// decode, and a play asked for before its sound is ready starts when it is.
+// The audio device opens on first use and stays open; while nothing plays
+// its thread sleeps. Where there is no audio device the program carries on
+// silently on SDL's dummy driver.
 #include "sound/MediaBackend.h"
 
 #include <QByteArray>
@@ -36,7 +37,8 @@ bool idle();
 using MixObserver = void (*)(void* data, const unsigned char* stream, int len);
 void setMixObserver(MixObserver observer, void* data);
 // Decodes a whole file into the device format (S16, outputRate(),
-// outputChannels()), as an open does; 0 or the open's error code.
+// outputChannels()) on the caller's thread, as an open has it done; 0 or
+// the error code.
 int decode(const QString& path, MediaKind kind, std::vector<unsigned char>& pcm);
 // The longest sound a file may decode to; longer ones are refused rather
 // than held in memory.
@@ -55,18 +57,23 @@ class SdlMediaBackend final : public MediaBackend {
     SdlMediaBackend(const SdlMediaBackend&) = delete;
     SdlMediaBackend& operator=(const SdlMediaBackend&) = delete;
 
+    // Refuses at once what is plainly no sound of its kind; the decode runs
+    // on the layer's thread.
     int open(const QString& alias, const QString& path, MediaKind kind) override;
     void play(const QString& alias, bool wait) override;
+    int remainingMs(const QString& alias) const override;
     void stop(const QString& alias) override;
     void close(const QString& alias) override;
     // Whether the alias's sound is playing now.
     bool playing(const QString& alias) const;
+    // Blocks until the sound the alias opened has been decoded (or refused);
+    // 0 or the open's error code. For callers that are not the window.
+    int waitOpened(const QString& alias, int timeoutMs = 10000);
 
     // Decodes these sound files in the background (those of a kind we play;
     // others are ignored), so that an open of one of them takes the decoded
     // sound at once. Each call replaces the set. An open of a file changed
-    // since, or not yet decoded, decodes it as always; one being decoded
-    // waits for that decode.
+    // since, or not yet decoded, has it decoded before the others.
     void prepare(const QStringList& paths) override;
     // Whether the decoded sound of path is ready.
     bool prepared(const QString& path) const override;

@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace velodna {
 
 std::optional<MediaKind> mediaKindOfPath(const QString& path)
@@ -38,6 +40,7 @@ void SoundChannels::PlayOnChannel(const QString& path, const QString& channel, q
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
     const QString alias = aliasOf(channel);
+    const quint64 play = ++plays_[alias];
     backend_.close(alias);
     const std::optional<MediaKind> kind = mediaKindOfPath(path);
     if (!kind)
@@ -46,7 +49,11 @@ void SoundChannels::PlayOnChannel(const QString& path, const QString& channel, q
         return;
     if (synchronous != 0) {
         backend_.play(alias, true);
-        theClock().sleepMs(pauseMs);
+        // The caller's next step comes after the sound, while the windows
+        // go on painting; input waits in the queue, as it would for a
+        // blocked thread.
+        waitForEnd(alias, play);
+        theClock().waitExcludingInput(pauseMs);
     } else {
         backend_.stop(alias);
         backend_.play(alias, false);
@@ -54,10 +61,33 @@ void SoundChannels::PlayOnChannel(const QString& path, const QString& channel, q
     }
 }
 
+void SoundChannels::waitForEnd(const QString& alias, quint64 play)
+{
+    // Even a device that never lets go of a sound releases the caller.
+    constexpr qint64 kLongestWaitMs = 310000;
+    // The windows are looked after at least this often.
+    constexpr int kSliceMs = 20;
+    Clock& c = theClock();
+    const qint64 giveUpAt = c.nowMs() + kLongestWaitMs;
+    for (;;) {
+        // Something that ran meanwhile played on the channel again or
+        // closed it: this sound is over.
+        if (plays_.value(alias) != play)
+            return;
+        const int left = backend_.remainingMs(alias);
+        if (left <= 0 || c.nowMs() >= giveUpAt)
+            return;
+        c.waitExcludingInput(std::min(left, kSliceMs));
+    }
+}
+
 void SoundChannels::CloseAllChannels()
 {
-    for (const char* channel : {"S1", "S2", "S3", "S4"})
-        backend_.close(aliasOf(QString::fromLatin1(channel)));
+    for (const char* channel : {"S1", "S2", "S3", "S4"}) {
+        const QString alias = aliasOf(QString::fromLatin1(channel));
+        ++plays_[alias];
+        backend_.close(alias);
+    }
 }
 
 } // namespace velodna

@@ -2,9 +2,13 @@
 // The four named sound channels "S1".."S4" over a media back end. A channel
 // holds one open file: a new play on it cuts off its previous sound, plays on
 // different channels overlap. Nothing is ever reported: a sound that cannot
-// be played is skipped.
+// be played is skipped. A synchronous play returns once its sound has been
+// heard, and waits for it through the clock's waitExcludingInput(): the
+// windows keep painting and answering while input stays queued.
 #include "sound/MediaBackend.h"
 #include "sound/SoundPlayer.h"
+
+#include <QHash>
 
 #include <optional>
 
@@ -31,9 +35,13 @@ class SoundChannels final : public SoundPlayer {
 
   private:
     Clock& theClock() const;
+    void waitForEnd(const QString& alias, quint64 play);
 
     MediaBackend& backend_;
     Clock* clock_;
+    // Plays and closes per alias, so a wait knows when its sound was
+    // replaced by something that ran during it.
+    QHash<QString, quint64> plays_;
 };
 
 } // namespace velodna

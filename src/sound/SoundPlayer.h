@@ -10,8 +10,8 @@ namespace velodna {
 class SoundPlayer {
 public:
     virtual ~SoundPlayer() = default;
-    // synchronous: non-zero waits for the end of the sound; pauseMs is slept
-    // after a synchronous play.
+    // synchronous: non-zero returns after the end of the sound, then after
+    // pauseMs more; the windows keep painting meanwhile, input waits.
     virtual void PlayOnChannel(const QString& path, const QString& channel, qint16 synchronous, qint16 pauseMs) = 0;
     virtual void CloseAllChannels() = 0;
 };

@@ -9,11 +9,16 @@ read back from the cells' accessible names. The console is then closed through
 the window system and the exit question answered, and the settings file must
 appear beside the copy.
 
-Usage: atspi_end_to_end.py --exe PATH [--display-clear] [--screenshots DIR]
+Usage: atspi_end_to_end.py --exe PATH [--display-clear | --synchronous-sound --in4tool PATH]
+                           [--screenshots DIR]
 
-Without --display-clear: route entry, reset, stepping, the options dialog,
-the windows' roles and the exit. With --display-clear: route entry, reset, the
+Without an option: route entry, reset, stepping, the options dialog, the
+windows' roles and the exit. With --display-clear: route entry, reset, the
 display clear toggled on and off the way a screen reader toggles, and the exit.
+With --synchronous-sound: a settings file (written with in4tool) makes the
+step sound a 4 s tone played synchronously; while it plays, the windows must
+answer the window system's pings within 100 ms, and the next stop's fares must
+come only after the sound.
 
 Exit status: 0 passed, 1 failed, 77 skipped (the machine has no accessibility
 bus: pyatspi, at-spi-bus-launcher or dbus-daemon missing).
@@ -46,6 +51,10 @@ QUIT_TEXT = "Velodnaを終了しますか？"
 CELL_DESCRIPTION = re.compile(r"^運賃表示 (\d+)$")
 CELL_COUNT = 70
 LAMP_TEST_S = 3.0
+STEP_SOUND_S = 4.0
+# How long a window may take to answer the window system while a synchronous
+# sound plays.
+ANSWER_WITHIN_S = 0.1
 
 # Three stops. At stop k ticket i pays 100 * k + i for i <= k, ticket k + 1
 # pays 0 (a blank cell) and every later ticket is not yet issued (-1).
@@ -218,6 +227,75 @@ def request_close(display, title):
     return ids
 
 
+class Pinger:
+    """Asks a window whether its program is alive, as a window manager does:
+    a _NET_WM_PING message, which the program's toolkit sends back to the root
+    window. A program whose window thread is blocked answers only once it is
+    free again."""
+
+    # The toolkits send the answer with one of these masks.
+    ROOT_MASK = (1 << 17) | (1 << 19)  # StructureNotify, SubstructureNotify
+
+    def __init__(self, display, title):
+        out = subprocess.run(["xdotool", "search", "--name", f"^{re.escape(title)}$"],
+                             env=dict(os.environ, DISPLAY=display), capture_output=True, text=True, timeout=10)
+        ids = [int(x) for x in out.stdout.split()]
+        if not ids:
+            raise Failure(f"no X window titled {title!r}")
+        self.windows = ids
+        self.x = x = xlib()
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x.XPending.argtypes = [ctypes.c_void_p]
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(XEvent)]
+        x.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        self.dpy = x.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise Failure(f"cannot open X display {display}")
+        self.root = x.XDefaultRootWindow(self.dpy)
+        self.protocols = x.XInternAtom(self.dpy, b"WM_PROTOCOLS", 0)
+        self.ping_atom = x.XInternAtom(self.dpy, b"_NET_WM_PING", 0)
+        # The answers go to the root window.
+        x.XSelectInput(self.dpy, self.root, self.ROOT_MASK)
+        x.XSync(self.dpy, 0)
+        self.serial = 1000
+
+    def close(self):
+        self.x.XCloseDisplay(self.dpy)
+
+    def ping(self, timeout):
+        """Seconds until the answer, or None when none came within timeout."""
+        self.serial += 1
+        token = self.serial
+        wid = self.windows[0]
+        ev = XEvent()
+        ev.xclient.type = 33  # ClientMessage
+        ev.xclient.window = wid
+        ev.xclient.message_type = self.protocols
+        ev.xclient.format = 32
+        ev.xclient.data.l[0] = self.ping_atom
+        ev.xclient.data.l[1] = token  # stands for the time stamp
+        ev.xclient.data.l[2] = wid
+        sent = time.monotonic()
+        self.x.XSendEvent(self.dpy, wid, 0, 0, ctypes.byref(ev))
+        self.x.XFlush(self.dpy)
+        fd = self.x.XConnectionNumber(self.dpy)
+        while True:
+            while self.x.XPending(self.dpy):
+                got = XEvent()
+                self.x.XNextEvent(self.dpy, ctypes.byref(got))
+                c = got.xclient
+                if (c.type == 33 and c.message_type == self.protocols and c.data.l[0] == self.ping_atom
+                        and c.data.l[1] == token):
+                    return time.monotonic() - sent
+            left = sent + timeout - time.monotonic()
+            if left <= 0:
+                return None
+            select.select([fd], [], [], left)
+
+
 # ----------------------------------------------------------- the bus side
 
 class Bus:
@@ -347,6 +425,8 @@ class Run:
                 raise Failure("the copied executable misses libraries: " + "; ".join(missing))
         with open(os.path.join(self.tmp, "12.hy3"), "wb") as f:
             f.write(fare_file())
+        if self.args.synchronous_sound:
+            self.write_sound_settings()
         runtime = os.path.join(self.tmp, "runtime")
         os.mkdir(runtime, 0o700)
         self.env = {k: v for k, v in os.environ.items()
@@ -354,6 +434,17 @@ class Run:
         self.env.update(XDG_RUNTIME_DIR=runtime, HOME=self.tmp)
         self.ok(self.tmp)
         return exe
+
+    def write_sound_settings(self):
+        tone = os.path.join(self.tmp, "step4s.wav")
+        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", str(STEP_SOUND_S),
+                        "sine", "440", "vol", "0.3"], check=True, timeout=60)
+        ini = os.path.join(self.tmp, APP_NAME + ".in4")
+        # The step sound for every stop (Option2(0), the default), played
+        # synchronously: the fares change after it.
+        subprocess.run([self.args.in4tool, "set", ini, f"txtSelectSound(7)={tone}", "Option6(0)=-1",
+                        "Option6(1)=0"], check=True, timeout=60, stdout=subprocess.DEVNULL)
+        self.ok(f"{STEP_SOUND_S:.0f} s step sound {tone}, played synchronously")
 
     def start_x(self):
         self.step("start a private X server")
@@ -537,6 +628,50 @@ class Run:
         self.ok("stop 2 shown")
         self.snap("stop2")
 
+    def synchronous_sound(self):
+        self.step(f"press データ送り: the {STEP_SOUND_S:.0f} s step sound plays synchronously")
+        pinger = Pinger(self.display, self.panel.name)
+        try:
+            idle = pinger.ping(5)
+            if idle is None:
+                raise Failure("the panel does not answer pings even before the sound")
+            self.ok(f"the idle panel answers a ping in {idle * 1000:.1f} ms")
+            fwd = self.button(self.console, "データ送り")
+            pressed = time.monotonic()
+            # The press is done once the program tells the bus that the button
+            # is up again, which a blocked program tells only after the sound.
+            self.bus.press(fwd)
+            if time.monotonic() - pressed > ANSWER_WITHIN_S + 0.5:
+                raise Failure(f"the press took {time.monotonic() - pressed:.1f} s to be answered on the bus")
+            self.step("ping the panel while the sound plays; read the cells, which still show stop 1")
+            answers = []
+            while time.monotonic() - pressed < STEP_SOUND_S - 0.6:
+                took = pinger.ping(STEP_SOUND_S + 2)
+                if took is None:
+                    raise Failure(f"no answer to a ping {time.monotonic() - pressed:.1f} s into the sound")
+                answers.append(took)
+                time.sleep(0.1)
+            early = self.read_cells()
+            during = time.monotonic() - pressed
+        finally:
+            pinger.close()
+        if len(answers) < 10:
+            raise Failure(f"only {len(answers)} pings could be sent during the sound")
+        worst = max(answers)
+        self.ok(f"{len(answers)} pings answered, worst {worst * 1000:.1f} ms, "
+                f"mean {sum(answers) / len(answers) * 1000:.1f} ms")
+        if worst > ANSWER_WITHIN_S:
+            raise Failure(f"a ping took {worst * 1000:.0f} ms to be answered during the sound "
+                          f"(at most {ANSWER_WITHIN_S * 1000:.0f} ms)")
+        if early != {i: shown(1, i) for i in range(1, CELL_COUNT + 1)}:
+            raise Failure(f"the fares changed {during:.1f} s into the {STEP_SOUND_S:.0f} s sound, before it ended")
+        self.ok(f"stop 1 still shown {during:.1f} s into the sound")
+        self.wait_for_stop(2, timeout=STEP_SOUND_S + 10)
+        took = time.monotonic() - pressed
+        if took < STEP_SOUND_S - 0.2:
+            raise Failure(f"stop 2 came {took:.1f} s after the press, before the sound could have ended")
+        self.ok(f"stop 2 shown {took:.1f} s after the press, after the sound")
+
     def options_dialog(self):
         self.step("open 設定... and close the options dialog with OK")
         self.bus.press(self.button(self.console, "設定..."))
@@ -630,7 +765,7 @@ class Run:
             say(f"SKIP: no accessibility bus on this machine ({', '.join(missing)} missing; "
                 "tools/setup.sh installs them)")
             return SKIP
-        for tool in ("Xvfb", "xdotool"):
+        for tool in ("Xvfb", "xdotool") + (("sox",) if self.args.synchronous_sound else ()):
             if not shutil.which(tool):
                 say(f"FAIL: {tool} is missing; tools/setup.sh installs it")
                 return 1
@@ -651,6 +786,8 @@ class Run:
             self.set_route()
             if self.args.display_clear:
                 self.display_clear()
+            elif self.args.synchronous_sound:
+                self.synchronous_sound()
             else:
                 self.step_forward()
                 self.options_dialog()
@@ -684,8 +821,14 @@ def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--exe", required=True, help="the VelodnaDar4 executable to copy and run")
     p.add_argument("--display-clear", action="store_true", help="exercise 表示消去 instead of stepping")
+    p.add_argument("--synchronous-sound", action="store_true",
+                   help="step with a 4 s synchronous sound and ping the panel meanwhile")
+    p.add_argument("--in4tool", help="the settings file tool, for --synchronous-sound")
     p.add_argument("--screenshots", metavar="DIR", help="save a picture of the screen after the main steps")
     args = p.parse_args()
+    if args.synchronous_sound and not (args.in4tool and os.access(args.in4tool, os.X_OK)):
+        say("FAIL: --synchronous-sound needs --in4tool with the settings file tool")
+        return 1
     if not os.access(args.exe, os.X_OK):
         say(f"FAIL: {args.exe} is not an executable")
         return 1

@@ -81,6 +81,10 @@ class Sound final : public SoundPlayer {
                        qint16 pauseMs) override
     {
         calls.push_back({path, channel, synchronous, pauseMs});
+        // A synchronous play waits with the windows alive: what the hook
+        // does is what may arrive then.
+        if (synchronous != 0 && duringSynchronousPlay)
+            duringSynchronousPlay();
     }
     void CloseAllChannels() override
     {
@@ -91,6 +95,7 @@ class Sound final : public SoundPlayer {
     std::vector<RecordingSoundPlayer::Call> calls;
     int closeAllCount = 0;
     std::function<void()> onCloseAll;
+    std::function<void()> duringSynchronousPlay;
 };
 
 struct Console : ::testing::Test {
@@ -302,6 +307,45 @@ TEST_F(Console, TapeStepsTheFaresWhenItsEntryAsks)
     console->cmdTapeNext->click(); // flag 2: only the tape moves
     EXPECT_EQ(console->state().CurrentStop, 1);
     EXPECT_EQ(voice->spoken.size(), 2);
+}
+
+TEST_F(Console, WhatArrivesDuringASynchronousSoundComesAfterIt)
+{
+    QFile f(dir.filePath(QStringLiteral("7tp.csv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("one,1,1\r\ntwo,1,1\r\n");
+    f.close();
+    OptionSet o = options.options();
+    o.txtSelectSound[4] = QStringLiteral("chime.wav");
+    o.Option7 = {true, false};
+    options.setOptions(o);
+    int asked = 0;
+    console->confirmClose = [&] {
+        ++asked;
+        return false;
+    };
+    console->show();
+    loadRoute7();
+    // A screen reader presses the tape button again, and the window is
+    // asked to close, while the chime plays.
+    int arrivals = 0;
+    sound.duringSynchronousPlay = [&] {
+        if (arrivals++ > 0)
+            return;
+        console->cmdTapeNext->click();
+        console->close();
+        EXPECT_TRUE(voice->spoken.isEmpty()) << "the speech came before the sound had ended";
+    };
+    console->cmdTapeNext->click();
+    EXPECT_EQ(voice->spoken, QStringList{QStringLiteral("one")});
+    EXPECT_EQ(console->state().CurrentStop, 1);
+    EXPECT_EQ(asked, 0);
+    // Then, in order, the second press and the close.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(voice->spoken, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+    EXPECT_EQ(console->state().CurrentStop, 2);
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(Console, ADamagedReadingFileIsShownWithoutStoppingTheRouteOrTheSpeech)

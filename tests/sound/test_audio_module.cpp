@@ -5,7 +5,9 @@
 #include "DiskCapture.h"
 
 #include <QDataStream>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -81,6 +83,12 @@ TEST(AudioModule, LoadsOnTheFirstSoundAndPlaysIt)
     EXPECT_TRUE(audioModuleLoaded());
     EXPECT_EQ(QFileInfo(audioModulePath()).fileName(), QString::fromLatin1(kAudioModuleFileName));
     media->play(QStringLiteral("S1"), true);
+    // A synchronous caller waits as long as the layer says.
+    QElapsedTimer waited;
+    waited.start();
+    while (media->remainingMs(QStringLiteral("S1")) > 0 && waited.elapsed() < 5000)
+        QThread::msleep(5);
+    EXPECT_GE(waited.elapsed(), 190);
     media->close(QStringLiteral("S1"));
 
     QFile capture(disk_capture::capturePath());

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace velodna;
@@ -142,6 +144,74 @@ TEST_F(ChannelsTest, CloseAllThenPlayOpensAgain)
     channels.PlayOnChannel(touch(QStringLiteral("k.wav")), QStringLiteral("S4"), 0, 0);
     EXPECT_EQ(media.log.size(), 4);
     EXPECT_TRUE(media.log[1].startsWith(QStringLiteral("open ")));
+}
+
+// Time that moves only by waiting, telling the two kinds of wait apart; a
+// hook runs inside each wait, as timers and accessibility requests do inside
+// the real clock's nested event loop.
+class WaitingClock final : public Clock {
+  public:
+    qint64 nowMs() const override { return now; }
+    QDateTime currentDateTime() const override { return QDateTime(QDate(2026, 4, 1), QTime(9, 0)); }
+    void waitExcludingInput(int ms) override
+    {
+        ++waits;
+        longestWait = std::max(longestWait, ms);
+        now += ms;
+        painted += ms;
+        if (duringWait)
+            duringWait();
+    }
+    void sleepMs(int ms) override
+    {
+        now += ms;
+        blocked += ms;
+    }
+    qint64 now = 0;
+    qint64 painted = 0; // waited with the windows alive
+    qint64 blocked = 0; // slept outright
+    int waits = 0;
+    int longestWait = 0;
+    std::function<void()> duringWait;
+};
+
+TEST_F(ChannelsTest, SynchronousPlayKeepsTheWindowsAliveUntilTheSoundEnds)
+{
+    const QString step = touch(QStringLiteral("step.wav"));
+    const QString other = touch(QStringLiteral("other.wav"));
+    const struct {
+        const char* what;
+        std::function<void(SoundChannels&)> meanwhile;
+        qint64 heard; // of the 1234 ms sound, before the play returns
+    } cases[] = {
+        {"nothing else happens", nullptr, 1234},
+        {"a play on another channel",
+         [&](SoundChannels& c) { c.PlayOnChannel(other, QStringLiteral("S1"), 0, 0); }, 1234},
+        // What ran in the wait replaced the sound: the wait for it is over.
+        {"a play on the same channel",
+         [&](SoundChannels& c) { c.PlayOnChannel(other, QStringLiteral("S2"), 0, 0); }, 20},
+        {"every channel closed", [](SoundChannels& c) { c.CloseAllChannels(); }, 20},
+    };
+    for (const auto& c : cases) {
+        WaitingClock waiting;
+        RecordingMediaBackend backend;
+        SoundChannels sound(backend, &waiting);
+        const qint64 endsAt = 1234;
+        backend.remaining = [&](const QString&) { return int(std::max<qint64>(0, endsAt - waiting.now)); };
+        bool once = false;
+        waiting.duringWait = [&] {
+            if (c.meanwhile && !once) {
+                once = true;
+                c.meanwhile(sound);
+            }
+        };
+        sound.PlayOnChannel(step, QStringLiteral("S2"), -1, 250);
+        EXPECT_EQ(waiting.painted, c.heard + 250) << c.what;
+        EXPECT_EQ(waiting.blocked, 0) << c.what;
+        // The windows are looked after every 20 ms.
+        EXPECT_LE(waiting.longestWait, 250) << c.what;
+        EXPECT_GE(waiting.waits, int(c.heard / 20)) << c.what;
+    }
 }
 
 } // namespace

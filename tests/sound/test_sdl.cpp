@@ -10,12 +10,16 @@
 #include <QTemporaryDir>
 #include "DiskCapture.h"
 #include <QThread>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <numbers>
 #include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace velodna;
 
@@ -156,6 +160,14 @@ class SdlTest : public ::testing::Test {
         waitMs(kSettleMs);
     }
 
+    // The result of opening a file, once its decode is over.
+    int opened(const QString& path, MediaKind kind)
+    {
+        const QString alias = QStringLiteral("probe");
+        const int rc = media.open(alias, path, kind);
+        return rc != 0 ? rc : media.waitOpened(alias);
+    }
+
     static inline QTemporaryDir fixtures;
     static inline QString tone1k, tone440, long1k, long440, mp3, midi, surround;
     SdlMediaBackend media;
@@ -171,6 +183,9 @@ TEST_F(SdlTest, EveryKindIsHeard)
     for (const auto& c : cases) {
         Capture capture;
         channels.PlayOnChannel(*c.path, QStringLiteral("S1"), 0, 0);
+        // The sound starts once decoded, which is not at once for a file
+        // that was not prepared.
+        ASSERT_EQ(media.waitOpened(SoundChannels::aliasOf(QStringLiteral("S1"))), 0);
         waitMs(250 + kSettleMs);
         const std::vector<float> out = capture.since();
         EXPECT_GT(peak(out), 0.05f) << c.path->toStdString();
@@ -191,6 +206,7 @@ TEST_F(SdlTest, DemoSoundsPlay)
     for (const QString& name : names) {
         Capture capture;
         channels.PlayOnChannel(demo.filePath(name), QStringLiteral("S3"), 0, 0);
+        ASSERT_EQ(media.waitOpened(SoundChannels::aliasOf(QStringLiteral("S3"))), 0) << name.toStdString();
         waitMs(kSettleMs + 100);
         EXPECT_GT(peak(capture.since()), 0.02f) << name.toStdString();
         channels.CloseAllChannels();
@@ -220,26 +236,60 @@ TEST_F(SdlTest, BadFilesAreSilent)
         waitMs(200 + kSettleMs);
         EXPECT_LT(peak(capture.since()), 0.001f) << path.toStdString();
     }
-    EXPECT_NE(media.open(QStringLiteral("probe"), text, MediaKind::Wave), 0);
+    EXPECT_NE(opened(text, MediaKind::Wave), 0);
     // The door chime's bells still ring when its render is cut; none of that
     // may leak into the next file.
-    ASSERT_EQ(media.open(QStringLiteral("probe"),
-                         QStringLiteral(VELODNA_SOURCE_DIR "/data/demo/sounds/doorchime.mid"),
-                         MediaKind::Sequencer),
-              0);
-    EXPECT_NE(media.open(QStringLiteral("probe"), notMidi, MediaKind::Sequencer), 0);
-    EXPECT_NE(media.open(QStringLiteral("probe"), empty, MediaKind::Mpeg), 0);
+    ASSERT_EQ(
+        opened(QStringLiteral(VELODNA_SOURCE_DIR "/data/demo/sounds/doorchime.mid"), MediaKind::Sequencer),
+        0);
+    EXPECT_NE(opened(notMidi, MediaKind::Sequencer), 0);
+    EXPECT_NE(opened(empty, MediaKind::Mpeg), 0);
 }
 
-TEST_F(SdlTest, OverlongSoundsAreRefused)
+// A MIDI file whose one track holds `events` notes, `perTick` of them at
+// each tick, the ticks `delta` apart.
+QByteArray crowdedMidi(int events, int perTick, int delta)
 {
-    // Twenty minutes of one note from a file of a few dozen bytes.
-    const QString path = QDir(fixtures.path()).filePath(QStringLiteral("endless.mid"));
-    writeFile(path, midiFile(60, 480 * 60, 8000000));
-    QElapsedTimer t;
-    t.start();
-    EXPECT_NE(media.open(QStringLiteral("probe"), path, MediaKind::Sequencer), 0);
-    EXPECT_LT(t.elapsed(), 20000);
+    QByteArray track;
+    for (int i = 0; i < events; ++i) {
+        track += char(i % perTick == 0 && i > 0 ? delta : 0);
+        track += i % 2 ? QByteArray::fromHex("803C00") : QByteArray::fromHex("903C64");
+    }
+    track += QByteArray::fromHex("00FF2F00");
+    QByteArray file = QByteArray::fromHex("4D546864000000060000000101E0") + "MTrk";
+    const quint32 n = quint32(track.size());
+    for (int shift : {24, 16, 8, 0})
+        file += char(n >> shift);
+    return file + track;
+}
+
+TEST_F(SdlTest, OverlongAndCrowdedMidiFilesAreRefused)
+{
+    const QDir d(fixtures.path());
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        // Twenty minutes of one note from a file of a few dozen bytes.
+        {"endless.mid", SdlTest::midiFile(60, 480 * 60, 8000000)},
+        // A megabyte of notes at one instant, which the synthesiser's player
+        // would take in one uninterruptible step.
+        {"megabyte.mid", crowdedMidi(350000, 350000, 0)},
+        {"instant.mid", crowdedMidi(2000, 2000, 0)},
+        // Too many events altogether, each tick holding few.
+        {"many.mid", crowdedMidi(250000, 4, 1)},
+        // Thousands of events a second, for a few seconds.
+        {"dense.mid", crowdedMidi(90000, 300, 10)},
+    };
+    for (const auto& c : cases) {
+        const QString path = d.filePath(QString::fromLatin1(c.name));
+        writeFile(path, c.bytes);
+        QElapsedTimer t;
+        t.start();
+        EXPECT_NE(opened(path, MediaKind::Sequencer), 0) << c.name;
+        // Only a guard against a hang: the bench measures the time.
+        EXPECT_LT(t.elapsed(), 10000) << c.name;
+    }
 }
 
 TEST_F(SdlTest, DecodedSoundsKeepTheirWholeLength)
@@ -272,6 +322,51 @@ TEST_F(SdlTest, DecodedSoundsKeepTheirWholeLength)
             loud += std::abs(s[i]) > 4000;
         EXPECT_GE(loud, 10 * sdlaudio::outputChannels()) << c.rate << ": the end is silent";
     }
+}
+
+#ifndef __SANITIZE_ADDRESS__
+// The process's address space now, from /proc/self/statm.
+qint64 virtualBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+#endif
+
+TEST_F(SdlTest, AWaveChunkLongerThanTheFileIsCutToIt)
+{
+    // A header that claims nearly 4 GiB of samples: SDL would allocate all
+    // of it before reading; the sound is what the file holds.
+    QFile f(tone1k);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    const qsizetype data = bytes.indexOf("data");
+    ASSERT_GT(data, 0);
+    bytes.replace(data + 4, 4, QByteArray::fromHex("F0FFFFFF"));
+    const QString path = QDir(fixtures.path()).filePath(QStringLiteral("claims.wav"));
+    writeFile(path, bytes);
+    std::vector<unsigned char> pcm;
+    {
+        // Without a limit the allocation would succeed untouched; the fuzz
+        // target's limit catches it in the sanitizer builds, where address
+        // space is reserved by the gigabyte.
+#ifndef __SANITIZE_ADDRESS__
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+        rlimit tight = old;
+        tight.rlim_cur = rlim_t(virtualBytes() + (1LL << 30));
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+#endif
+        const int rc = sdlaudio::decode(path, MediaKind::Wave, pcm);
+#ifndef __SANITIZE_ADDRESS__
+        setrlimit(RLIMIT_AS, &old);
+#endif
+        ASSERT_EQ(rc, 0);
+    }
+    const qint64 ms = qint64(pcm.size()) * 1000 / (sdlaudio::outputChannels() * 2 * sdlaudio::outputRate());
+    EXPECT_NEAR(ms, 300, 5);
 }
 
 TEST_F(SdlTest, SecondPlayOnAChannelCutsTheFirst)
@@ -310,6 +405,8 @@ TEST_F(SdlTest, SynchronousPlayLastsAsLongAsTheSound)
     t.restart();
     channels.PlayOnChannel(long1k, QStringLiteral("S2"), 0, 0);
     EXPECT_LT(t.elapsed(), 200);
+    // It starts as soon as it has been decoded, and plays on.
+    ASSERT_EQ(media.waitOpened(SoundChannels::aliasOf(QStringLiteral("S2"))), 0);
     EXPECT_TRUE(media.playing(SoundChannels::aliasOf(QStringLiteral("S2"))));
 }
 
@@ -393,6 +490,7 @@ TEST_F(SdlTest, PreparedSoundsPlayAndChangedFilesAreDecodedAgain)
     ASSERT_TRUE(QFile::copy(tone440, key));
     Capture capture;
     channels.PlayOnChannel(key, QStringLiteral("S1"), 0, 0);
+    ASSERT_EQ(media.waitOpened(SoundChannels::aliasOf(QStringLiteral("S1"))), 0);
     waitMs(300 + kSettleMs);
     const std::vector<float> out = capture.since();
     EXPECT_GT(strength(out, 440), 10 * strength(out, 1000));
@@ -443,6 +541,7 @@ TEST_F(SdlTest, PlaysFromSeveralThreadsNeverDeadlock)
                     speech.stop();
                 (void)speech.isPlaying();
             }
+            SDL_TLSCleanup();
         });
     }
     std::thread observer([&] {
@@ -485,7 +584,8 @@ TEST(SdlPrepare, ClosingWhileALongRenderRunsReturnsAtOnce)
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(SdlTest::midiFile(60, 480 * 60, 8000000));
+        // One note for 290 s: within the limits, and long to render.
+        f.write(SdlTest::midiFile(60, 480 * 29, 10000000));
     }
     QElapsedTimer t;
     {

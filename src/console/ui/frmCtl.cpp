@@ -405,11 +405,11 @@ void frmCtl::ensureDigitLists()
     };
     for (int i = 0; i < 5; ++i) {
         List2[i] = makeDigitList(4 + i * 15, QStringLiteral("系統 %1桁目").arg(i + 1));
-        connect(List2[i], &QListWidget::itemClicked, this, [this, i] { List2_Click(i); });
+        connect(List2[i], &QListWidget::itemClicked, this, exclusively([this, i] { List2_Click(i); }));
     }
     for (int i = 0; i < 3; ++i) {
         List3[i] = makeDigitList(84 + i * 15, QStringLiteral("区間 %1桁目").arg(i + 1));
-        connect(List3[i], &QListWidget::itemClicked, this, [this, i] { List3_Click(i); });
+        connect(List3[i], &QListWidget::itemClicked, this, exclusively([this, i] { List3_Click(i); }));
     }
     if (Frame1[0]->isVisible())
         for (QListWidget* w : {List2[0], List2[1], List2[2], List2[3], List2[4], List3[0], List3[1], List3[2]})
@@ -419,16 +419,18 @@ void frmCtl::ensureDigitLists()
 void frmCtl::ConnectWidgets()
 {
     for (int i = 0; i < 12; ++i)
-        connect(CommandButton1[i], &QPushButton::clicked, this, [this, i] { CommandButton1_Click(i); });
+        connect(CommandButton1[i], &QPushButton::clicked, this,
+                exclusively([this, i] { CommandButton1_Click(i); }));
     for (int i = 0; i < 2; ++i) {
-        connect(Frame1[i], &EntryPanel::backgroundDoubleClicked, this, [this, i] { Frame1_DblClick(i); });
-        connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
-        connect(Command2[i], &QPushButton::clicked, this, [this, i] { Command2_Click(i); });
-        connect(HScroll1[i], &QScrollBar::valueChanged, this, [this, i] { HScroll1_Change(i); });
+        connect(Frame1[i], &EntryPanel::backgroundDoubleClicked, this,
+                exclusively([this, i] { Frame1_DblClick(i); }));
+        connect(Command1[i], &QPushButton::clicked, this, exclusively([this, i] { Command1_Click(i); }));
+        connect(Command2[i], &QPushButton::clicked, this, exclusively([this, i] { Command2_Click(i); }));
+        connect(HScroll1[i], &QScrollBar::valueChanged, this, exclusively([this, i] { HScroll1_Change(i); }));
     }
     // The switches act on their state, whatever changed it: a click, a key,
     // a restore or an assistive technology's toggle.
-    connect(Check1, &QPushButton::toggled, this, &frmCtl::Check1_Click);
+    connect(Check1, &QPushButton::toggled, this, exclusively([this] { Check1_Click(); }));
     // Pressing the backlight button already lit runs it again too (so a
     // changed picture file can be reloaded); a press that lit it has already
     // run it through the state change.
@@ -438,26 +440,26 @@ void frmCtl::ConnectWidgets()
         // the modal loop of a message box the state change opened, and the
         // click that follows the box would then run the handler again.
         connect(Option4[i], &QPushButton::pressed, this, [this] { backlightToggled_ = -1; });
-        connect(Option4[i], &QPushButton::toggled, this, [this, i](bool on) {
-            if (!on)
-                return;
-            backlightToggled_ = i;
-            Option4_Click(i);
-        });
-        connect(Option4[i], &QPushButton::clicked, this, [this, i] {
-            if (backlightToggled_ != i)
-                Option4_Click(i);
-            backlightToggled_ = -1;
-        });
+        connect(Option4[i], &QPushButton::toggled, this, exclusively([this, i](bool on) {
+                    if (!on)
+                        return;
+                    backlightToggled_ = i;
+                    Option4_Click(i);
+                }));
+        connect(Option4[i], &QPushButton::clicked, this, exclusively([this, i] {
+                    if (backlightToggled_ != i)
+                        Option4_Click(i);
+                    backlightToggled_ = -1;
+                }));
     }
-    connect(Check4, &QPushButton::toggled, this, &frmCtl::Check4_Click);
-    connect(Combo1, &QComboBox::currentIndexChanged, this, &frmCtl::Combo1_Click);
-    connect(Command4, &QPushButton::clicked, this, &frmCtl::Command4_Click);
-    connect(Command8, &QPushButton::clicked, this, &frmCtl::Command8_Click);
-    connect(cmdTapeNext, &QPushButton::clicked, this, &frmCtl::cmdTapeNext_Click);
-    connect(cmdTapeBack, &QPushButton::clicked, this, &frmCtl::cmdTapeBack_Click);
-    connect(cmdTapeStop, &QPushButton::clicked, this, &frmCtl::cmdTapeStop_Click);
-    connect(cmdTapeSet, &QPushButton::clicked, this, &frmCtl::cmdTapeSet_Click);
+    connect(Check4, &QPushButton::toggled, this, exclusively([this] { Check4_Click(); }));
+    connect(Combo1, &QComboBox::currentIndexChanged, this, exclusively([this] { Combo1_Click(); }));
+    connect(Command4, &QPushButton::clicked, this, exclusively([this] { Command4_Click(); }));
+    connect(Command8, &QPushButton::clicked, this, exclusively([this] { Command8_Click(); }));
+    connect(cmdTapeNext, &QPushButton::clicked, this, exclusively([this] { cmdTapeNext_Click(); }));
+    connect(cmdTapeBack, &QPushButton::clicked, this, exclusively([this] { cmdTapeBack_Click(); }));
+    connect(cmdTapeStop, &QPushButton::clicked, this, exclusively([this] { cmdTapeStop_Click(); }));
+    connect(cmdTapeSet, &QPushButton::clicked, this, exclusively([this] { cmdTapeSet_Click(); }));
     picSeirikenPrev->installEventFilter(this);
 }
 
@@ -931,8 +933,38 @@ void frmCtl::setTapeButtonsEnabled(bool on)
         b->setEnabled(on);
 }
 
+void frmCtl::runExclusive(std::function<void()> op)
+{
+    if (busy_ > 0) {
+        heldBack_.push_back(std::move(op));
+        return;
+    }
+    ++busy_;
+    op();
+    --busy_;
+    if (!heldBack_.empty())
+        QTimer::singleShot(0, this, [this] {
+            if (busy_ > 0 || heldBack_.empty())
+                return;
+            auto next = std::move(heldBack_.front());
+            heldBack_.erase(heldBack_.begin());
+            runExclusive(std::move(next));
+        });
+}
+
 void frmCtl::closeEvent(QCloseEvent* e)
 {
+    // A close asked for during the lamp test or a synchronous sound comes
+    // after it: the operation under way still needs the windows.
+    if (busy_ > 0 && !closingHeld_) {
+        e->ignore();
+        heldBack_.push_back([this] {
+            closingHeld_ = true;
+            close();
+            closingHeld_ = false;
+        });
+        return;
+    }
     if (!confirmClose()) {
         e->ignore();
         return;

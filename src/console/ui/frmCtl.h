@@ -16,6 +16,8 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <type_traits>
+#include <vector>
 
 class QAbstractButton;
 class QCheckBox;
@@ -176,6 +178,21 @@ private:
     // Binds the console's keys on a window (the console or the panel).
     void installKeys(QWidget* window);
     bool loadRoute(QString* failure);
+    // The lamp test and a synchronous sound wait with the windows painting
+    // and answering. What would start another operation meanwhile (an
+    // accessibility action, a close of the window; input itself stays
+    // queued) is held back and run after it, in order.
+    void runExclusive(std::function<void()> op);
+    template <typename F>
+    auto exclusively(F op)
+    {
+        return [this, op](auto... args) -> void {
+            if constexpr (std::is_invocable_v<F, decltype(args)...>)
+                runExclusive([op, args...] { op(args...); });
+            else
+                runExclusive(op);
+        };
+    }
 
     Form1* panel_;
     frmOption* options_;
@@ -187,6 +204,9 @@ private:
     std::array<QRegion*, 12> keyShapes_{};
     QPointer<QMessageBox> notice_; // the notice on screen, reused for the next one
     int backlightToggled_ = -1; // the backlight button whose state change last ran its handler
+    int busy_ = 0;
+    bool closingHeld_ = false; // the close that was held back is being done
+    std::vector<std::function<void()>> heldBack_;
 
     // ---- Settings file (block 7) ----
 public:

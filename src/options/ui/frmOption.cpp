@@ -618,8 +618,10 @@ QWidget* frmOption::createSoundPage()
     soundStack->addWidget(Frame2[0]);
     soundStack->addWidget(Frame2[1]);
     v->addWidget(soundStack, 1);
-    v->addWidget(makeNote(QStringLiteral("「放送前のサウンド」再生時は、停名のスクロールが停止することがあり"
-                                         "ますので、あらかじめご了承ください。")));
+    // A synchronous sound no longer stops the windows: only what the
+    // operator presses meanwhile waits for the end of the sound.
+    v->addWidget(makeNote(QStringLiteral("同期再生のサウンドが鳴っている間に押したボタンは、鳴り終わってから"
+                                         "働きます（停名のスクロールは止まりません）。")));
     return page;
 }
 

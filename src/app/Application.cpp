@@ -22,13 +22,12 @@
 #include "stopname/ui/ChimeiCtl_B.h"
 
 #include <QComboBox>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 
 namespace velodna {
 
@@ -82,7 +81,8 @@ frmCtl& Application::ensureConsole()
         OpenJTalkEngine* enginePtr = engine.get();
         engine_ = enginePtr;
         tape_ = std::make_unique<AnnouncementTape>(
-            *channels_, [this]() -> const OptionSet& { return options_->options(); }, *console_, std::move(engine));
+            *channels_, [this]() -> const OptionSet& { return options_->options(); }, *console_,
+            std::move(engine));
         tape_->setAdjustDialogHook([this, enginePtr] {
             VoiceAdjustDialog dialog(*enginePtr, console_.get());
             dialog.setReadingText(tape_->currentText());
@@ -102,12 +102,31 @@ frmCtl& Application::ensureConsole()
         console_->onShutdown = [this] {
             saveView();
             SaveIni(*panel_, *options_, linkConsole(*console_));
-            QCoreApplication::quit();
+            // Every event loop ends, a dialog's or a scroll's among them, and
+            // no window is asked to close first (the console would ask again).
+            QCoreApplication::exit(0);
         };
         panel_->setConsole(console_.get());
         console_->Form_Load();
     }
     return *console_;
+}
+
+void Application::endWithoutAsking()
+{
+    if (console_)
+        console_->endWithoutAsking();
+    else
+        QCoreApplication::exit(0);
+}
+
+void Application::raiseConsole()
+{
+    if (!console_ || console_->ended())
+        return;
+    console_->show();
+    console_->raise();
+    console_->activateWindow();
 }
 
 void Application::SetDefaultProp()

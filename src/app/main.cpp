@@ -3,20 +3,25 @@
 #include "app/CommandLine.h"
 #include "app/FirstFrameExit.h"
 #include "app/PanelExport.h"
+#include "app/SingleInstance.h"
 #include "app/StartUpHelper.h"
 #include "app/StoredPanelPicture.h"
+#include "app/TerminationSignals.h"
 #include "app/Translations.h"
 #include "common/AppInfo.h"
 #include "common/QuietStart.h"
+#include "options/ui/mdlIniIo.h"
 #include "panel/ui/Form1.h"
 #include "panel/ui/PanelArt.h"
+#include "sound/StaleSpeechFolders.h"
 #include "stopname/GlyphSource.h"
 
 #include <QApplication>
-#include <QtGui/qguiapplication_platform.h>
+#include <QDir>
 #include <QMessageBox>
 #include <QTextStream>
 #include <QThreadPool>
+#include <QtGui/qguiapplication_platform.h>
 
 int main(int argc, char** argv)
 {
@@ -30,9 +35,9 @@ int main(int argc, char** argv)
     const bool showsWindows = platform != "offscreen" && platform != "minimal";
     // The session bus is connected, the font configuration read and the
     // stored panel picture brought in, beside the application object's start.
-    velodna::StartUpHelper helper({std::as_bytes(std::span(velodna::kStoredPanelPicture,
-                                                           size_t(velodna::kStoredPanelPictureCount)))},
-                                  showsWindows);
+    velodna::StartUpHelper helper(
+        {std::as_bytes(std::span(velodna::kStoredPanelPicture, size_t(velodna::kStoredPanelPictureCount)))},
+        showsWindows);
     QApplication app(argc, argv);
     // The helper ends before the application object does, however main returns.
     struct FinishHelper {
@@ -68,8 +73,23 @@ int main(int argc, char** argv)
         return velodna::exportPanelPicture(commandLine.request, err);
     }
     }
-    // The console's close box is the only way out of the program.
+    // One program per settings file: a second start brings the first one's
+    // console forward, says so and ends, having written nothing.
+    const QString settingsPath = velodna::settingsWritePath(velodna::iniEnvironment());
+    velodna::SingleInstance instance(settingsPath);
+    if (instance.claim() == velodna::SingleInstance::Claim::Running) {
+        instance.askToRaise();
+        QMessageBox box(QMessageBox::Information, QString::fromLatin1(velodna::kAppTitle),
+                        velodna::SingleInstance::alreadyRunningText(settingsPath), QMessageBox::Ok);
+        box.exec();
+        return velodna::kExitAlreadyRunning;
+    }
+    velodna::removeStaleSpeechFolders(QDir::tempPath());
+    // The console's close box is the only way out the user is offered; the
+    // session's end (SIGTERM at logout), Ctrl+C and a closed terminal end the
+    // program as a confirmed exit does, settings saved.
     QApplication::setQuitOnLastWindowClosed(false);
+    velodna::TerminationSignals termination;
 
     // The panel starts with the picture drawn when the program was built.
     velodna::useStoredPanelPicture(velodna::kStoredPanelPicture, velodna::kStoredPanelPictureCount);
@@ -83,7 +103,10 @@ int main(int argc, char** argv)
             QMessageBox::warning(nullptr, QString::fromLatin1(velodna::kAppTitle), glyphWarning);
     });
     if (velodna::exitAfterFirstFrameRequested())
-        velodna::exitAfterFirstFrame(velodnaApp.panel());
+        velodna::exitAfterFirstFrame(velodnaApp.panel(), [&instance] { instance.release(); });
+    QObject::connect(&termination, &velodna::TerminationSignals::received, &velodnaApp,
+                     [&velodnaApp] { velodnaApp.endWithoutAsking(); });
+    instance.listen([&velodnaApp] { velodnaApp.raiseConsole(); });
     velodnaApp.start();
 
     return app.exec();

@@ -22,12 +22,13 @@
 #include "stopname/ui/ChimeiCtl_B.h"
 
 #include <QComboBox>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 
 namespace velodna {
 
@@ -81,8 +82,7 @@ frmCtl& Application::ensureConsole()
         OpenJTalkEngine* enginePtr = engine.get();
         engine_ = enginePtr;
         tape_ = std::make_unique<AnnouncementTape>(
-            *channels_, [this]() -> const OptionSet& { return options_->options(); }, *console_,
-            std::move(engine));
+            *channels_, [this]() -> const OptionSet& { return options_->options(); }, *console_, std::move(engine));
         tape_->setAdjustDialogHook([this, enginePtr] {
             VoiceAdjustDialog dialog(*enginePtr, console_.get());
             dialog.setReadingText(tape_->currentText());

@@ -20,7 +20,7 @@ class VoiceAdjustDialog;
 
 class Application : public QObject {
     Q_OBJECT
-  public:
+public:
     Application();
     ~Application() override;
 
@@ -51,7 +51,7 @@ class Application : public QObject {
     // Option defaults and built-in pictures, then the apply step.
     void SetDefaultProp();
 
-  private:
+private:
     frmOption& ensureOptions();
     frmCtl& ensureConsole();
     void loadPanel();

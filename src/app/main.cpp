@@ -17,11 +17,11 @@
 #include "stopname/GlyphSource.h"
 
 #include <QApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QDir>
 #include <QMessageBox>
 #include <QTextStream>
 #include <QThreadPool>
-#include <QtGui/qguiapplication_platform.h>
 
 int main(int argc, char** argv)
 {
@@ -35,9 +35,9 @@ int main(int argc, char** argv)
     const bool showsWindows = platform != "offscreen" && platform != "minimal";
     // The session bus is connected, the font configuration read and the
     // stored panel picture brought in, beside the application object's start.
-    velodna::StartUpHelper helper(
-        {std::as_bytes(std::span(velodna::kStoredPanelPicture, size_t(velodna::kStoredPanelPictureCount)))},
-        showsWindows);
+    velodna::StartUpHelper helper({std::as_bytes(std::span(velodna::kStoredPanelPicture,
+                                                           size_t(velodna::kStoredPanelPictureCount)))},
+                                  showsWindows);
     QApplication app(argc, argv);
     // The helper ends before the application object does, however main returns.
     struct FinishHelper {

@@ -84,58 +84,48 @@ QLabel* makeLabel(QWidget* parent, const QString& caption, const QRect& r, const
 // Rules of different looks never meet on one control, except where a
 // control names several looks: there the later rule wins, as it would in a
 // sheet of its own.
-const QString kYellowButton =
-    QStringLiteral("QPushButton[look~=\"yellow\"]{background:#f0e040;color:black;border:1px solid "
-                   "#806000;border-radius:3px;}"
-                   "QPushButton[look~=\"yellow\"]:pressed{background:#c0b020;}"
-                   "QPushButton[look~=\"yellow\"]:disabled{background:#807840;color:#404040;}");
+const QString kYellowButton = QStringLiteral(
+    "QPushButton[look~=\"yellow\"]{background:#f0e040;color:black;border:1px solid #806000;border-radius:3px;}"
+    "QPushButton[look~=\"yellow\"]:pressed{background:#c0b020;}"
+    "QPushButton[look~=\"yellow\"]:disabled{background:#807840;color:#404040;}");
 const QString kPlainButton = QStringLiteral(
     "QPushButton[look~=\"plain\"]{background:#e0e0e0;color:black;border:1px solid #707070;border-radius:2px;}"
     "QPushButton[look~=\"plain\"]:checked{background:#a0a0a0;}"
     "QPushButton[look~=\"plain\"]:pressed{background:#b0b0b0;}"
     "QPushButton[look~=\"plain\"]:disabled{color:#808080;}");
-const QString kListPanel =
-    kYellowButton +
-    QStringLiteral(
-        "QLabel[look~=\"listTitle\"]{color:white;font-size:10px;}"
-        "QLabel[look~=\"listHeading\"]{color:#ffe040;font-size:10px;}"
-        "QListWidget[look~=\"digits\"]{background:white;color:black;font-size:10px;border:1px solid #808080;}"
-        "QListWidget[look~=\"digits\"]::item{padding:0px;height:11px;}"
-        "QListWidget[look~=\"digits\"]::item:selected{background:#2050c0;color:white;}");
-const QString kKeypadPanel =
-    kYellowButton +
-    QStringLiteral("QPushButton[look~=\"greyKey\"]{background:#d4d4d4;color:black;border:1px solid "
-                   "#606060;font-weight:bold;"
-                   "font-size:15px;}"
-                   "QPushButton[look~=\"greyKey\"]:pressed{background:#a0a0a0;}"
-                   "QPushButton[look~=\"yellowKey\"]{background:#f0e040;color:black;border:1px solid "
-                   "#806000;font-size:10px;}"
-                   "QPushButton[look~=\"yellowKey\"]:pressed{background:#c0b020;}"
-                   "QLabel[look~=\"display\"]{background:#102010;color:#60ff60;border:1px solid #608060;"
-                   "font-family:monospace;font-size:14px;padding-right:2px;}"
-                   "QLabel[look~=\"dash\"]{color:white;font-size:14px;}");
-const QString kTapeFrame =
-    QStringLiteral(
-        "QGroupBox[look~=\"tape\"]{background:#707070;color:#ffff00;border:1px solid #a0a0a0;margin-top:6px;"
-        "font-size:10px;}"
-        "QGroupBox[look~=\"tape\"]::title{subcontrol-origin:margin;left:3px;padding:0 1px;}"
-        "QPushButton[look~=\"green\"]{background:#40b040;color:white;border:1px solid "
-        "#205020;border-radius:3px;"
-        "font-weight:bold;}"
-        "QPushButton[look~=\"green\"]:pressed{background:#308030;}"
-        "QPushButton[look~=\"green\"]:disabled{background:#406040;color:#a0a0a0;}") +
+const QString kListPanel = kYellowButton + QStringLiteral(
+    "QLabel[look~=\"listTitle\"]{color:white;font-size:10px;}"
+    "QLabel[look~=\"listHeading\"]{color:#ffe040;font-size:10px;}"
+    "QListWidget[look~=\"digits\"]{background:white;color:black;font-size:10px;border:1px solid #808080;}"
+    "QListWidget[look~=\"digits\"]::item{padding:0px;height:11px;}"
+    "QListWidget[look~=\"digits\"]::item:selected{background:#2050c0;color:white;}");
+const QString kKeypadPanel = kYellowButton + QStringLiteral(
+    "QPushButton[look~=\"greyKey\"]{background:#d4d4d4;color:black;border:1px solid #606060;font-weight:bold;"
+    "font-size:15px;}"
+    "QPushButton[look~=\"greyKey\"]:pressed{background:#a0a0a0;}"
+    "QPushButton[look~=\"yellowKey\"]{background:#f0e040;color:black;border:1px solid #806000;font-size:10px;}"
+    "QPushButton[look~=\"yellowKey\"]:pressed{background:#c0b020;}"
+    "QLabel[look~=\"display\"]{background:#102010;color:#60ff60;border:1px solid #608060;"
+    "font-family:monospace;font-size:14px;padding-right:2px;}"
+    "QLabel[look~=\"dash\"]{color:white;font-size:14px;}");
+const QString kTapeFrame = QStringLiteral(
+    "QGroupBox[look~=\"tape\"]{background:#707070;color:#ffff00;border:1px solid #a0a0a0;margin-top:6px;"
+    "font-size:10px;}"
+    "QGroupBox[look~=\"tape\"]::title{subcontrol-origin:margin;left:3px;padding:0 1px;}"
+    "QPushButton[look~=\"green\"]{background:#40b040;color:white;border:1px solid #205020;border-radius:3px;"
+    "font-weight:bold;}"
+    "QPushButton[look~=\"green\"]:pressed{background:#308030;}"
+    "QPushButton[look~=\"green\"]:disabled{background:#406040;color:#a0a0a0;}") +
     kPlainButton + QStringLiteral("QPushButton[look~=\"small\"]{font-size:10px;}");
-const QString kBacklightFrame =
-    QStringLiteral(
-        "QGroupBox[look~=\"frame\"]{color:white;border:1px solid #808080;margin-top:6px;font-size:10px;}"
-        "QGroupBox[look~=\"frame\"]::title{subcontrol-origin:margin;left:4px;padding:0 2px;}") +
-    kPlainButton +
-    QStringLiteral("QPushButton[look~=\"light0\"]{color:black;font-weight:bold;}"
-                   "QPushButton[look~=\"light1\"]{color:#d00000;font-weight:bold;}"
-                   "QPushButton[look~=\"light2\"]{color:#0000d0;font-weight:bold;}");
-const QString kScrollFrame =
-    QStringLiteral("QFrame{color:#808080;} QLabel{color:white;font-size:10px;border:none;} "
-                   "QCheckBox{color:white;font-size:11px;}");
+const QString kBacklightFrame = QStringLiteral(
+    "QGroupBox[look~=\"frame\"]{color:white;border:1px solid #808080;margin-top:6px;font-size:10px;}"
+    "QGroupBox[look~=\"frame\"]::title{subcontrol-origin:margin;left:4px;padding:0 2px;}") +
+    kPlainButton + QStringLiteral(
+    "QPushButton[look~=\"light0\"]{color:black;font-weight:bold;}"
+    "QPushButton[look~=\"light1\"]{color:#d00000;font-weight:bold;}"
+    "QPushButton[look~=\"light2\"]{color:#0000d0;font-weight:bold;}");
+const QString kScrollFrame = QStringLiteral(
+    "QFrame{color:#808080;} QLabel{color:white;font-size:10px;border:none;} QCheckBox{color:white;font-size:11px;}");
 const QString kPreviewTitle = QStringLiteral("QLabel{color:white;font-size:11px;}");
 
 // The panels start above the window's top edge; the list panel's contents
@@ -179,8 +169,7 @@ frmCtl::frmCtl(Form1* panel, frmOption* options, SoundPlayer* sound, QWidget* pa
         QMessageBox::critical(this, title, text);
     };
     confirmClose = [this] {
-        return QMessageBox::question(this, QStringLiteral("Velodnaの終了確認"),
-                                     QStringLiteral("Velodnaを終了しますか？"),
+        return QMessageBox::question(this, QStringLiteral("Velodnaの終了確認"), QStringLiteral("Velodnaを終了しますか？"),
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     onShutdown = [] { QApplication::quit(); };
@@ -269,15 +258,11 @@ void frmCtl::CreateWidgets()
     for (int d = 1; d <= 9; ++d) {
         const int row = 2 - (d - 1) / 3;
         const int col = (d - 1) % 3;
-        CommandButton1[d] =
-            makeButton(Frame1[1], QString::number(d), QRect(colX[col], rowY[row], 30, 26), "greyKey");
+        CommandButton1[d] = makeButton(Frame1[1], QString::number(d), QRect(colX[col], rowY[row], 30, 26), "greyKey");
     }
-    CommandButton1[0] =
-        makeButton(Frame1[1], QStringLiteral("0"), QRect(colX[0], rowY[3], 30, 27), "greyKey");
-    CommandButton1[10] =
-        makeButton(Frame1[1], QStringLiteral("系統"), QRect(colX[1], rowY[3], 30, 26), "yellowKey");
-    CommandButton1[11] =
-        makeButton(Frame1[1], QStringLiteral("区間"), QRect(colX[2], rowY[3], 30, 26), "yellowKey");
+    CommandButton1[0] = makeButton(Frame1[1], QStringLiteral("0"), QRect(colX[0], rowY[3], 30, 27), "greyKey");
+    CommandButton1[10] = makeButton(Frame1[1], QStringLiteral("系統"), QRect(colX[1], rowY[3], 30, 26), "yellowKey");
+    CommandButton1[11] = makeButton(Frame1[1], QStringLiteral("区間"), QRect(colX[2], rowY[3], 30, 26), "yellowKey");
     Command1[1] = makeButton(Frame1[1], QStringLiteral("リ\nセ\nッ\nト"), QRect(100, 34, 28, 111), "yellow");
     Command1[1]->setAccessibleName(QStringLiteral("リセット"));
     Frame1[1]->raise(); // the keypad is in front at the very first start
@@ -285,8 +270,10 @@ void frmCtl::CreateWidgets()
     Check1 = makeButton(this, QStringLiteral("表示消去"), rectPx(Control::Check1), "plain");
     Check1->setCheckable(true);
     Check1->setEnabled(false);
-    Command2[0] = makeButton(this, QStringLiteral("データ\n戻し"), rectPx(Control::Command2_0), "yellow");
-    Command2[1] = makeButton(this, QStringLiteral("データ\n送り"), rectPx(Control::Command2_1), "yellow");
+    Command2[0] =
+        makeButton(this, QStringLiteral("データ\n戻し"), rectPx(Control::Command2_0), "yellow");
+    Command2[1] =
+        makeButton(this, QStringLiteral("データ\n送り"), rectPx(Control::Command2_1), "yellow");
     Command2[0]->setAccessibleName(QStringLiteral("データ戻し"));
     Command2[1]->setAccessibleName(QStringLiteral("データ送り"));
     Command2[0]->setEnabled(false);
@@ -425,8 +412,7 @@ void frmCtl::ensureDigitLists()
         connect(List3[i], &QListWidget::itemClicked, this, [this, i] { List3_Click(i); });
     }
     if (Frame1[0]->isVisible())
-        for (QListWidget* w :
-             {List2[0], List2[1], List2[2], List2[3], List2[4], List3[0], List3[1], List3[2]})
+        for (QListWidget* w : {List2[0], List2[1], List2[2], List2[3], List2[4], List3[0], List3[1], List3[2]})
             w->show();
 }
 
@@ -505,8 +491,7 @@ void frmCtl::CommandButton1_Click(int i)
         if (target->text().size() >= (route ? 5 : 3))
             return;
         target->setText(target->text() + QString::number(i));
-        target->setAccessibleName((route ? QStringLiteral("系統番号 ") : QStringLiteral("区間番号 ")) +
-                                  target->text());
+        target->setAccessibleName((route ? QStringLiteral("系統番号 ") : QStringLiteral("区間番号 ")) + target->text());
     } else if (i == 10) {
         state_.EntryTarget = EntryTargetKind::Route;
         Label2[0]->clear();
@@ -516,15 +501,9 @@ void frmCtl::CommandButton1_Click(int i)
     }
 }
 
-void frmCtl::List2_Click(int)
-{
-    play(options().txtSelectSound[1], "S1", 0);
-}
+void frmCtl::List2_Click(int) { play(options().txtSelectSound[1], "S1", 0); }
 
-void frmCtl::List3_Click(int)
-{
-    play(options().txtSelectSound[0], "S1", 0);
-}
+void frmCtl::List3_Click(int) { play(options().txtSelectSound[0], "S1", 0); }
 
 void frmCtl::Frame1_DblClick(int i)
 {
@@ -780,10 +759,7 @@ void frmCtl::Command4_Click()
 void frmCtl::Command8_Click()
 {
     const QString text = QStringLiteral("型番：") + exeBaseName() + QStringLiteral("\r\nバージョン：") +
-                         QStringLiteral("%1.%2.%3")
-                             .arg(VELODNA_VERSION_MAJOR)
-                             .arg(VELODNA_VERSION_MINOR)
-                             .arg(VELODNA_VERSION_PATCH) +
+                         QStringLiteral("%1.%2.%3").arg(VELODNA_VERSION_MAJOR).arg(VELODNA_VERSION_MINOR).arg(VELODNA_VERSION_PATCH) +
                          QStringLiteral("\r\n");
     if (panel_)
         panel_->setEnabled(false);
@@ -933,10 +909,7 @@ void frmCtl::showEvent(QShowEvent* e)
     QWidget::showEvent(e);
 }
 
-void frmCtl::setTapeGroupEnabled(bool on)
-{
-    grpZ_Tape->setEnabled(on);
-}
+void frmCtl::setTapeGroupEnabled(bool on) { grpZ_Tape->setEnabled(on); }
 
 void frmCtl::setTapeGroupCaption(const QString& caption)
 {

@@ -40,18 +40,18 @@ struct OptionSet;
 // A frame that reports a double-click on its own background.
 class EntryPanel : public QFrame {
     Q_OBJECT
-  public:
+public:
     using QFrame::QFrame;
-  signals:
+signals:
     void backgroundDoubleClicked();
 
-  protected:
+protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 };
 
 class frmCtl : public QWidget, public TapeView {
     Q_OBJECT
-  public:
+public:
     frmCtl(Form1* panel, frmOption* options, SoundPlayer* sound, QWidget* parent = nullptr);
     ~frmCtl() override;
 
@@ -162,12 +162,12 @@ class frmCtl : public QWidget, public TapeView {
     // take it (a size that is not positive is ignored) and start white.
     void setPreviewSize(const QSize& size);
 
-  protected:
+protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
-  private:
+private:
     bool ended_ = false;
     void CreateWidgets();
     void ConnectWidgets();
@@ -192,10 +192,10 @@ class frmCtl : public QWidget, public TapeView {
     QImage preview_;
     std::array<QRegion*, 12> keyShapes_{};
     QPointer<QMessageBox> notice_; // the notice on screen, reused for the next one
-    int backlightToggled_ = -1;    // the backlight button whose state change last ran its handler
+    int backlightToggled_ = -1; // the backlight button whose state change last ran its handler
 
     // ---- Settings file (block 7) ----
-  public:
+public:
     // Window position in twips, the two sliders, PanelChoice, ">>" and "深夜料金".
     void GetCtrlDataInfo(ConsoleFields& f) const;
     // Restores them in the file's order; a value a control cannot take (a

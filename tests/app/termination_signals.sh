@@ -45,15 +45,28 @@ mkdir "$tmp/tmp/velodna-speech-Dead00" "$tmp/tmp/velodna-speech-Live00"
 holder=$!
 
 for sig in TERM INT HUP; do
+  # No session bus: without an address the bus library would start one of its
+  # own (a fork that can hang under the sanitizers), and nothing here needs it.
   (cd "$tmp/app" && QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$tmp/config" \
-     XDG_RUNTIME_DIR="$tmp/run" TMPDIR="$tmp/tmp" exec ./VelodnaDar4 >"$tmp/out" 2>&1) &
+     XDG_RUNTIME_DIR="$tmp/run" TMPDIR="$tmp/tmp" DBUS_SESSION_BUS_ADDRESS=disabled: \
+     exec ./VelodnaDar4 >"$tmp/out" 2>&1) &
   pid=$!
   console="$(timeout 30 xdotool search --sync --name '^集中操作盤$' | head -n1)"
-  if [ -z "$console" ]; then say "SIG$sig: no console window within 30 s"; kill -KILL $pid; wait $pid; continue; fi
-  # Moved where no default puts it; the exit must save where it is.
+  if [ -z "$console" ]; then say "SIG$sig: no console window within 30 s"; cat "$tmp/out"; kill -KILL $pid; wait $pid; continue; fi
+  # Moved where no default puts it; the exit must save where it is. Moved
+  # again until it stays, since the program places it itself at start.
   left=$((40 + ${#sig} * 10))
-  xdotool windowmove "$console" "$left" 300
-  sleep 0.5
+  i=0
+  while :; do
+    xdotool windowmove "$console" "$left" 300
+    sleep 0.5
+    at="$(xdotool getwindowgeometry "$console" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1,\2/p')"
+    [ "$at" != "$left,300" ] || break
+    i=$((i + 1))
+    [ $i -lt 20 ] || { say "SIG$sig: the console does not stay at $left,300"; break; }
+  done
+  # Time for the program to take in where its window went.
+  sleep 1
   kill -s "$sig" $pid
   status=0
   i=0

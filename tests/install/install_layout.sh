@@ -86,7 +86,7 @@ diff "$tmp/before" "$tmp/after" >/dev/null || { say "the installed program wrote
 synthesiser_of_installed() {
   (cd "$plant" && exec env -u XDG_RUNTIME_DIR -u SDL_AUDIODRIVER -u QT_QPA_PLATFORM DISPLAY="$display" \
      QT_QPA_PLATFORM=xcb HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" \
-     PATH=".:/usr/bin:/bin" "$dest/usr/bin/VelodnaDar4" >"$tmp/out" 2>"$tmp/err") &
+     DBUS_SESSION_BUS_ADDRESS=disabled: PATH=".:/usr/bin:/bin" "$dest/usr/bin/VelodnaDar4" >"$tmp/out" 2>"$tmp/err") &
   pid=$!
   DISPLAY="$display" timeout 30 xdotool search --sync --name '^集中操作盤$' >/dev/null 2>&1 || say "no console window"
   args=""

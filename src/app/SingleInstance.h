@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace velodna {
 
@@ -45,10 +45,12 @@ class SingleInstance final : public QObject {
 
   private:
     void onConnection();
+    void onRequest(int fd);
 
     QString settingsPath_;
     QLockFile lock_;
-    QLocalServer* server_ = nullptr;
+    int server_ = -1;
+    QSocketNotifier* serverNotifier_ = nullptr;
     std::function<void()> raise_;
 };
 

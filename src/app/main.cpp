@@ -84,7 +84,6 @@ int main(int argc, char** argv)
         box.exec();
         return velodna::kExitAlreadyRunning;
     }
-    velodna::removeStaleSpeechFolders(QDir::tempPath());
     // The console's close box is the only way out the user is offered; the
     // session's end (SIGTERM at logout), Ctrl+C and a closed terminal end the
     // program as a confirmed exit does, settings saved.
@@ -102,6 +101,10 @@ int main(int argc, char** argv)
         if (!glyphWarning.isEmpty())
             QMessageBox::warning(nullptr, QString::fromLatin1(velodna::kAppTitle), glyphWarning);
     });
+    // Folders earlier versions left in the temporary folder go once the panel
+    // is up: the first start after an update may find thousands.
+    velodna::runAfterFirstFrame(velodnaApp.panel(),
+                                [] { velodna::removeStaleSpeechFolders(QDir::tempPath()); });
     if (velodna::exitAfterFirstFrameRequested())
         velodna::exitAfterFirstFrame(velodnaApp.panel(), [&instance] { instance.release(); });
     QObject::connect(&termination, &velodna::TerminationSignals::received, &velodnaApp,

@@ -77,9 +77,12 @@ QString readLink(const QByteArray& path)
     return n > 0 && size_t(n) < sizeof buf ? QString::fromLocal8Bit(buf, n) : QString();
 }
 
-// Every folder some other process can be seen working in, and every file it
-// can be seen holding open; /proc shows only this user's processes in full.
-// This process is left out: it holds the folder it is looking at open.
+// Every folder some other process can be seen working in, and every file a
+// synthesiser can be seen holding open; /proc shows only this user's
+// processes in full. Earlier versions ran each synthesiser inside its folder,
+// and the reading probe held its trace file open; the open files of every
+// other program are not looked at, which keeps this to two look-ups a
+// process. This process is left out: it holds the folder it looks at open.
 QStringList pathsInUse()
 {
     const long long self = ::getpid();
@@ -97,6 +100,8 @@ QStringList pathsInUse()
         const QByteArray base = "/proc/" + pid;
         if (const QString cwd = readLink(base + "/cwd"); !cwd.isEmpty())
             paths << cwd;
+        if (!readLink(base + "/exe").endsWith(QLatin1String("/open_jtalk")))
+            continue;
         const Fd fds(::open((base + "/fd").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (fds.fd < 0)
             continue;

@@ -17,9 +17,10 @@ struct StaleFolderSweep {
 // Removes from tempFolder every folder of ours that is abandoned: a real
 // folder (never a link) owned by this user, holding nothing but regular
 // files of the names the synthesiser was given (clip-N.wav, trace.txt), with
-// no process of this user working in it or holding a file in it open. The
-// folders carry no process id, so that last test is the one sign left that
-// a copy of an earlier version still runs. Anything else is left alone.
+// no process of this user working in it and no synthesiser holding a file in
+// it open. The folders carry no process id, so that last test is the one
+// sign left that a copy of an earlier version still runs: its waiting
+// synthesiser always works in its folder. Anything else is left alone.
 StaleFolderSweep removeStaleSpeechFolders(const QString& tempFolder);
 
 // Whether name is one of those folders' names.

@@ -78,7 +78,8 @@ TEST(StaleSpeechFolders, KeepsAFolderAProcessStillUses)
     QTemporaryDir temp;
     const QDir t(temp.path());
     // An earlier version's waiting synthesiser worked in its folder and held
-    // its clip open; these two stand in for it, one each way.
+    // its clip open; these two stand in for it, one each way (the second a
+    // shell under the synthesiser's name).
     for (const char* name : {"velodna-speech-cwd000", "velodna-speech-open00", "velodna-speech-gone00"}) {
         ASSERT_TRUE(t.mkdir(QString::fromLatin1(name)));
         touch(t.filePath(QString::fromLatin1(name) + QStringLiteral("/clip-1.wav")));
@@ -86,10 +87,13 @@ TEST(StaleSpeechFolders, KeepsAFolderAProcessStillUses)
     QProcess inFolder;
     inFolder.setWorkingDirectory(t.filePath(QStringLiteral("velodna-speech-cwd000")));
     inFolder.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    QTemporaryDir bin;
+    const QString synthesiser = bin.filePath(QStringLiteral("open_jtalk"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sh"), synthesiser));
+    QFile(synthesiser).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
     QProcess holding;
-    holding.start(QStringLiteral("sh"),
-                  {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; echo ready; exec sleep 30"),
-                   t.filePath(QStringLiteral("velodna-speech-open00/clip-1.wav"))});
+    holding.start(synthesiser, {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; echo ready; read x"),
+                                t.filePath(QStringLiteral("velodna-speech-open00/clip-1.wav"))});
     ASSERT_TRUE(inFolder.waitForStarted());
     ASSERT_TRUE(holding.waitForReadyRead(5000));
 

@@ -216,12 +216,15 @@ QStringList OpenJTalkEngine::voices() const
 
 QString OpenJTalkEngine::activeVoice() const
 {
-    if (!settings_.voicePath.isEmpty()) {
-        const QFileInfo chosen(settings_.voicePath);
-        if (chosen.isFile() && chosen.isReadable())
-            return chosen.absoluteFilePath();
-    }
     const QStringList all = voices();
+    // A voice file named in the settings but outside the folders searched
+    // (one chosen by an earlier version, say, in a folder since abandoned)
+    // is not used.
+    if (!settings_.voicePath.isEmpty()) {
+        const QString chosen = QFileInfo(settings_.voicePath).absoluteFilePath();
+        if (all.contains(chosen))
+            return chosen;
+    }
     for (const QString& v : all)
         if (QFileInfo(v).fileName() == kMeiVoice)
             return v;

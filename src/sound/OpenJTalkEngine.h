@@ -61,8 +61,8 @@ class OpenJTalkEngine final : public QObject, public VoiceEngine {
     void warmUp() { spawnStandby(); }
     // Every voice file found, in search order.
     QStringList voices() const;
-    // The voice that speaks: the chosen one when it exists, else the first
-    // found (the Mei voice preferred).
+    // The voice that speaks: the chosen one when it is among those found,
+    // else the first found (the Mei voice preferred).
     QString activeVoice() const;
     const VoiceSettings& settings() const { return settings_; }
     // Applies new settings; persist also writes them to the settings file.

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <csignal>
@@ -475,6 +476,16 @@ TEST_F(EngineTest, SettingsAreReadClampedAndApplied)
     EXPECT_EQ(e->settings().pitch, -12.0);
     EXPECT_EQ(e->settings().volumeDb, 0.0);
     EXPECT_FALSE(e->activeVoice().isEmpty()) << "a chosen voice that is gone falls back to one found";
+    // A voice file that exists but lies outside the folders searched is not used either.
+    QFile outside(dir.filePath(QStringLiteral("outside.htsvoice")));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write("v");
+    outside.close();
+    VoiceSettings elsewhere = e->settings();
+    elsewhere.voicePath = outside.fileName();
+    e->setSettings(elsewhere, false);
+    EXPECT_NE(e->activeVoice(), QFileInfo(outside).absoluteFilePath());
+    EXPECT_FALSE(e->activeVoice().isEmpty());
     QStringList args = e->synthesisArguments();
     EXPECT_EQ(args.mid(args.indexOf(QStringLiteral("-r")), 2),
               (QStringList{QStringLiteral("-r"), QStringLiteral("2.00")}));

@@ -84,7 +84,7 @@ diff "$tmp/before" "$tmp/after" >/dev/null || { say "the installed program wrote
 # writes that synthesiser's command line to $tmp/args (empty: none) and ends
 # the program with SIGTERM.
 synthesiser_of_installed() {
-  (cd "$plant" && exec env -u XDG_RUNTIME_DIR -u SDL_AUDIODRIVER -u QT_QPA_PLATFORM DISPLAY="$display" \
+  (cd "$plant" && exec env -u XDG_RUNTIME_DIR -u QT_QPA_PLATFORM DISPLAY="$display" SDL_AUDIODRIVER=dummy \
      QT_QPA_PLATFORM=xcb HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" \
      DBUS_SESSION_BUS_ADDRESS=disabled: PATH=".:/usr/bin:/bin" "$dest/usr/bin/VelodnaDar4" >"$tmp/out" 2>"$tmp/err") &
   pid=$!
@@ -97,7 +97,7 @@ synthesiser_of_installed() {
   done
   kill -TERM $pid
   wait $pid; rc=$?
-  [ "$rc" -eq 0 ] || say "installed program ended by SIGTERM: exit status $rc"
+  [ "$rc" -eq 0 ] || { say "installed program ended by SIGTERM: exit status $rc"; tail -20 "$tmp/err"; }
   echo "$args" >"$tmp/args"
 }
 synth=""

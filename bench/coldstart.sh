@@ -61,6 +61,9 @@ chmod 700 "$tmp/run"
 cp "$program" "$tmp/app/VelodnaDar4"
 # The sound module beside it, as installed; it is loaded after the first frame.
 if [ -f "$build/VelodnaAudio.so" ]; then cp "$build/VelodnaAudio.so" "$tmp/app/"; fi
+# The voices beside it too: a copy outside the build tree does not look in
+# the source tree, and without a voice the tape (and its synthesiser) stays off.
+if [ -d "$root/data/voices" ]; then mkdir -p "$tmp/app/data"; ln -s "$root/data/voices" "$tmp/app/data/voices"; fi
 export XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/run" SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb
 unset VELODNA_EXIT_AFTER_FIRST_FRAME
 

@@ -102,12 +102,31 @@ frmCtl& Application::ensureConsole()
         console_->onShutdown = [this] {
             saveView();
             SaveIni(*panel_, *options_, linkConsole(*console_));
-            QCoreApplication::quit();
+            // Every event loop ends, a dialog's or a scroll's among them, and
+            // no window is asked to close first (the console would ask again).
+            QCoreApplication::exit(0);
         };
         panel_->setConsole(console_.get());
         console_->Form_Load();
     }
     return *console_;
+}
+
+void Application::endWithoutAsking()
+{
+    if (console_)
+        console_->endWithoutAsking();
+    else
+        QCoreApplication::exit(0);
+}
+
+void Application::raiseConsole()
+{
+    if (!console_ || console_->ended())
+        return;
+    console_->show();
+    console_->raise();
+    console_->activateWindow();
 }
 
 void Application::SetDefaultProp()

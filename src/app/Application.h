@@ -39,6 +39,13 @@ public:
     PanelMenu* panelMenu() const { return panelMenu_; }
     MediaBackend* media() const { return media_.get(); }
 
+    // Ends the program as a confirmed exit does, settings saved, without the
+    // question: the end asked for from outside (SIGTERM at logout).
+    void endWithoutAsking();
+    // Brings the console to the front and gives it the focus, for a second
+    // start on the same settings file.
+    void raiseConsole();
+
     // Options apply step: labels, cell and stop-name colours, backlight.
     void SetProp();
     // Option defaults and built-in pictures, then the apply step.

@@ -34,5 +34,6 @@ bool runsWithoutWindows(int argc, char** argv);
 // Exit statuses of the command line.
 inline constexpr int kExitExportFailed = 1; // route, stop or output file refused
 inline constexpr int kExitUsage = 2;        // the command line itself refused
+inline constexpr int kExitAlreadyRunning = 3; // another program has the settings file
 
 } // namespace velodna

@@ -111,7 +111,7 @@ void waitForWindowSystem()
 #endif
 }
 
-[[noreturn]] void reportAndExit()
+[[noreturn]] void reportAndExit(const std::function<void()>& beforeExit)
 {
     waitForWindowSystem();
     const qint64 monotonicNs = nanoseconds(CLOCK_MONOTONIC);
@@ -125,13 +125,21 @@ void waitForWindowSystem()
                 sinceStart, usage.ru_maxrss, sharedLibraryCount(), static_cast<long long>(monotonicNs),
                 window.runMs, window.waitMs);
     std::fflush(stdout);
-    // Straight out: no shutdown step runs, so nothing is saved.
+    // What must not outlive the process goes first (the settings file's
+    // lock); otherwise straight out: no shutdown step runs, so nothing is
+    // saved.
+    if (beforeExit)
+        beforeExit();
     std::_Exit(0);
 }
 
 class FirstPaintWatch : public QObject {
   public:
-    explicit FirstPaintWatch(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+    FirstPaintWatch(QWidget* window, std::function<void()> beforeExit)
+        : QObject(window), beforeExit_(std::move(beforeExit))
+    {
+        window->installEventFilter(this);
+    }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -142,10 +150,13 @@ class FirstPaintWatch : public QObject {
             // paint pass that delivers this event, the children's paints and
             // the flush of the window's back buffer have all returned.
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [] { reportAndExit(); }, Qt::QueuedConnection);
+                QCoreApplication::instance(), [this] { reportAndExit(beforeExit_); }, Qt::QueuedConnection);
         }
         return false;
     }
+
+  private:
+    std::function<void()> beforeExit_;
 };
 
 } // namespace
@@ -155,9 +166,9 @@ bool exitAfterFirstFrameRequested()
     return qgetenv("VELODNA_EXIT_AFTER_FIRST_FRAME") == "1";
 }
 
-void exitAfterFirstFrame(QWidget* window)
+void exitAfterFirstFrame(QWidget* window, std::function<void()> beforeExit)
 {
-    new FirstPaintWatch(window);
+    new FirstPaintWatch(window, std::move(beforeExit));
 }
 
 } // namespace velodna

@@ -3,17 +3,22 @@
 #include "app/CommandLine.h"
 #include "app/FirstFrameExit.h"
 #include "app/PanelExport.h"
+#include "app/SingleInstance.h"
 #include "app/StartUpHelper.h"
 #include "app/StoredPanelPicture.h"
+#include "app/TerminationSignals.h"
 #include "app/Translations.h"
 #include "common/AppInfo.h"
 #include "common/QuietStart.h"
+#include "options/ui/mdlIniIo.h"
 #include "panel/ui/Form1.h"
 #include "panel/ui/PanelArt.h"
+#include "sound/StaleSpeechFolders.h"
 #include "stopname/GlyphSource.h"
 
 #include <QApplication>
 #include <QtGui/qguiapplication_platform.h>
+#include <QDir>
 #include <QMessageBox>
 #include <QTextStream>
 #include <QThreadPool>
@@ -68,8 +73,22 @@ int main(int argc, char** argv)
         return velodna::exportPanelPicture(commandLine.request, err);
     }
     }
-    // The console's close box is the only way out of the program.
+    // One program per settings file: a second start brings the first one's
+    // console forward, says so and ends, having written nothing.
+    const QString settingsPath = velodna::settingsWritePath(velodna::iniEnvironment());
+    velodna::SingleInstance instance(settingsPath);
+    if (instance.claim() == velodna::SingleInstance::Claim::Running) {
+        instance.askToRaise();
+        QMessageBox box(QMessageBox::Information, QString::fromLatin1(velodna::kAppTitle),
+                        velodna::SingleInstance::alreadyRunningText(settingsPath), QMessageBox::Ok);
+        box.exec();
+        return velodna::kExitAlreadyRunning;
+    }
+    // The console's close box is the only way out the user is offered; the
+    // session's end (SIGTERM at logout), Ctrl+C and a closed terminal end the
+    // program as a confirmed exit does, settings saved.
     QApplication::setQuitOnLastWindowClosed(false);
+    velodna::TerminationSignals termination;
 
     // The panel starts with the picture drawn when the program was built.
     velodna::useStoredPanelPicture(velodna::kStoredPanelPicture, velodna::kStoredPanelPictureCount);
@@ -82,8 +101,15 @@ int main(int argc, char** argv)
         if (!glyphWarning.isEmpty())
             QMessageBox::warning(nullptr, QString::fromLatin1(velodna::kAppTitle), glyphWarning);
     });
+    // Folders earlier versions left in the temporary folder go once the panel
+    // is up: the first start after an update may find thousands.
+    velodna::runAfterFirstFrame(velodnaApp.panel(),
+                                [] { velodna::removeStaleSpeechFolders(QDir::tempPath()); });
     if (velodna::exitAfterFirstFrameRequested())
-        velodna::exitAfterFirstFrame(velodnaApp.panel());
+        velodna::exitAfterFirstFrame(velodnaApp.panel(), [&instance] { instance.release(); });
+    QObject::connect(&termination, &velodna::TerminationSignals::received, &velodnaApp,
+                     [&velodnaApp] { velodnaApp.endWithoutAsking(); });
+    instance.listen([&velodnaApp] { velodnaApp.raiseConsole(); });
     velodnaApp.start();
 
     return app.exec();

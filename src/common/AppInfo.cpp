@@ -41,6 +41,37 @@ QString installedDataFolder()
     return installedDataFolderFor(exeFolder(), QStringLiteral(VELODNA_INSTALL_DATA_RELATIVE));
 }
 
+bool isInsideFolder(const QString& exeFolder, const QString& buildTree)
+{
+    if (exeFolder.isEmpty() || buildTree.isEmpty())
+        return false;
+    // Compared as the file system resolves them, so neither a link into the
+    // build tree nor ".." out of it is taken for it.
+    const QString exe = QFileInfo(exeFolder).canonicalFilePath();
+    const QString tree = QFileInfo(buildTree).canonicalFilePath();
+    if (exe.isEmpty() || tree.isEmpty())
+        return false;
+    return exe == tree || exe.startsWith(tree.endsWith(u'/') ? tree : tree + u'/');
+}
+
+bool runsInBuildTree()
+{
+#ifdef VELODNA_BUILD_DIR
+    return isInsideFolder(exeFolder(), QStringLiteral(VELODNA_BUILD_DIR));
+#else
+    return false;
+#endif
+}
+
+QString sourceDataFolder()
+{
+#ifdef VELODNA_SOURCE_DATA_DIR
+    if (runsInBuildTree())
+        return QStringLiteral(VELODNA_SOURCE_DATA_DIR);
+#endif
+    return QString();
+}
+
 QString userConfigFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);

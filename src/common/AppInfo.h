@@ -19,6 +19,14 @@ QString installedDataFolder();
 // The same for an executable in exeFolder; relative names the data folder
 // relative to the executable's folder.
 QString installedDataFolderFor(const QString& exeFolder, const QString& relative);
+// Whether the running executable lies inside the build tree it was built
+// in, the only case in which it may use the source tree's files.
+bool runsInBuildTree();
+// The same for an executable in exeFolder and a build tree at buildTree.
+bool isInsideFolder(const QString& exeFolder, const QString& buildTree);
+// The source tree's data folder, as set-up filled it; empty unless
+// runsInBuildTree().
+QString sourceDataFolder();
 // The writable folder of the user's own files for this program; the
 // fallback for everything an uninstalled copy keeps beside the executable.
 QString userConfigFolder();

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtEndian>
 #include <algorithm>
 #include <cstdlib>
@@ -105,7 +104,6 @@ QByteArray wavImage(int channels, int rate, const char* samples, qint64 bytes)
 
 struct OpenJTalkEngine::Job {
     QProcess* process = nullptr;
-    QString wavPath;
     bool lastPiece = false;
 };
 
@@ -128,26 +126,54 @@ OpenJTalkEngine::~OpenJTalkEngine()
     release();
 }
 
-QStringList OpenJTalkEngine::standardVoiceFolders()
+QStringList OpenJTalkEngine::voiceFoldersFor(const QString& exeFolder, const QString& installedData,
+                                             const QString& userData, const QString& sourceData)
 {
     QStringList folders;
-    const QString exe = exeFolder();
-    if (!exe.isEmpty()) {
-        folders << QDir::cleanPath(exe + QStringLiteral("/../data/voices"))
-                << QDir::cleanPath(exe + QStringLiteral("/data/voices"));
+    if (!installedData.isEmpty()) {
+        // An installed copy trusts only what was installed with it and what
+        // the user put in their own folder: the folder it was built in may
+        // be gone, or now belong to someone else.
+        folders << QDir(installedData).filePath(QStringLiteral("voices"));
+    } else if (!exeFolder.isEmpty()) {
+        folders << QDir::cleanPath(exeFolder + QStringLiteral("/../data/voices"))
+                << QDir::cleanPath(exeFolder + QStringLiteral("/data/voices"));
     }
-    // An installed copy's own voices, wherever it was installed.
-    if (const QString data = installedDataFolder(); !data.isEmpty())
-        folders << QDir(data).filePath(QStringLiteral("voices"));
-    for (const QString& base : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
-        folders << QDir(base).filePath(QStringLiteral("velodna/voices"));
-#ifdef VELODNA_SOURCE_DATA_DIR
+    if (!userData.isEmpty())
+        folders << QDir(userData).filePath(QStringLiteral("velodna/voices"));
     // A build outside the source tree still finds the voices that set-up
     // fetched into it.
-    folders << QDir::cleanPath(QStringLiteral(VELODNA_SOURCE_DATA_DIR "/voices"));
-#endif
+    if (installedData.isEmpty() && !sourceData.isEmpty())
+        folders << QDir::cleanPath(sourceData + QStringLiteral("/voices"));
     folders.removeDuplicates();
     return folders;
+}
+
+QStringList OpenJTalkEngine::standardVoiceFolders()
+{
+    return voiceFoldersFor(exeFolder(), installedDataFolder(),
+                           QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                           sourceDataFolder());
+}
+
+QStringList OpenJTalkEngine::systemProgramFolders()
+{
+    return {QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin")};
+}
+
+QString OpenJTalkEngine::findSynthesiser(const QString& name, const QString& searchPath)
+{
+    QStringList folders;
+    for (const QString& entry : searchPath.split(u':', Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(entry))
+            folders << entry;
+    folders << systemProgramFolders();
+    for (const QString& folder : folders) {
+        const QFileInfo info(QDir(folder).filePath(name));
+        if (info.isFile() && info.isExecutable())
+            return info.absoluteFilePath();
+    }
+    return QString();
 }
 
 QString OpenJTalkEngine::standardDictionary()
@@ -168,7 +194,7 @@ QString OpenJTalkEngine::resolvedProgram() const
         const QFileInfo info(wanted);
         return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
     }
-    return QStandardPaths::findExecutable(wanted);
+    return findSynthesiser(wanted, QString::fromLocal8Bit(qgetenv("PATH")));
 }
 
 QStringList OpenJTalkEngine::voices() const
@@ -190,12 +216,15 @@ QStringList OpenJTalkEngine::voices() const
 
 QString OpenJTalkEngine::activeVoice() const
 {
-    if (!settings_.voicePath.isEmpty()) {
-        const QFileInfo chosen(settings_.voicePath);
-        if (chosen.isFile() && chosen.isReadable())
-            return chosen.absoluteFilePath();
-    }
     const QStringList all = voices();
+    // A voice file named in the settings but outside the folders searched
+    // (one chosen by an earlier version, say, in a folder since abandoned)
+    // is not used.
+    if (!settings_.voicePath.isEmpty()) {
+        const QString chosen = QFileInfo(settings_.voicePath).absoluteFilePath();
+        if (all.contains(chosen))
+            return chosen;
+    }
     for (const QString& v : all)
         if (QFileInfo(v).fileName() == kMeiVoice)
             return v;
@@ -209,14 +238,10 @@ bool OpenJTalkEngine::create()
     settings_ = loadVoiceSettings(settingsPath_);
     program_ = resolvedProgram();
     dictionary_ = config_.dictionary.isEmpty() ? standardDictionary() : config_.dictionary;
-    if (program_.isEmpty() || !isDictionary(dictionary_) || activeVoice().isEmpty() || !output_)
+    // The synthesiser is handed its standard output by name.
+    if (program_.isEmpty() || !isDictionary(dictionary_) || activeVoice().isEmpty() || !output_ ||
+        !QFileInfo::exists(standardOutputName()))
         return false;
-    workDir_ =
-        std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("velodna-speech-XXXXXX")));
-    if (!workDir_->isValid()) {
-        workDir_.reset();
-        return false;
-    }
     available_ = true;
     if (config_.warmAtCreate)
         spawnStandby();
@@ -229,7 +254,6 @@ void OpenJTalkEngine::release()
     abandonSpeech();
     discard(standby_);
     standby_ = nullptr;
-    workDir_.reset();
 }
 
 bool OpenJTalkEngine::setSettings(const VoiceSettings& settings, bool persist)
@@ -242,7 +266,7 @@ bool OpenJTalkEngine::setSettings(const VoiceSettings& settings, bool persist)
     return !persist || saveVoiceSettings(settingsPath_, settings_);
 }
 
-QStringList OpenJTalkEngine::synthesisArguments(const QString& wavPath) const
+QStringList OpenJTalkEngine::synthesisArguments() const
 {
     const VoiceSettings s = settings_.clamped();
     QStringList args{QStringLiteral("-x"), dictionary_,       QStringLiteral("-m"),  activeVoice(),
@@ -253,14 +277,14 @@ QStringList OpenJTalkEngine::synthesisArguments(const QString& wavPath) const
         args << QStringLiteral("-s") << QString::number(config_.sampleRate) << QStringLiteral("-p")
              << QString::number(config_.sampleRate / 200);
     }
-    args << QStringLiteral("-ow") << wavPath;
+    args << QStringLiteral("-ow") << standardOutputName();
     return args;
 }
 
-QStringList OpenJTalkEngine::traceArguments(const QString& tracePath) const
+QStringList OpenJTalkEngine::traceArguments() const
 {
     return {QStringLiteral("-x"), dictionary_,           QStringLiteral("-m"),
-            activeVoice(),        QStringLiteral("-ot"), tracePath};
+            activeVoice(),        QStringLiteral("-ot"), standardOutputName()};
 }
 
 QString OpenJTalkEngine::pronunciationFromTrace(const QByteArray& trace)
@@ -307,15 +331,21 @@ QString OpenJTalkEngine::pronunciationFromTrace(const QByteArray& trace)
     return out;
 }
 
-QProcess* OpenJTalkEngine::newProcess(const QString& wavPath)
+QProcess* OpenJTalkEngine::newProcess()
 {
     auto* p = new QProcess(this);
     p->setProgram(program_);
-    p->setArguments(synthesisArguments(wavPath));
-    p->setWorkingDirectory(workDir_->path());
+    p->setArguments(synthesisArguments());
+    // Never the folder the program was started in, whatever that holds.
+    p->setWorkingDirectory(QDir::rootPath());
     p->setProcessChannelMode(QProcess::SeparateChannels);
-    p->setStandardOutputFile(QProcess::nullDevice());
     p->setStandardErrorFile(QProcess::nullDevice());
+    // A synthesiser that writes more than any announcement takes is cut off
+    // before it fills the memory.
+    connect(p, &QProcess::readyReadStandardOutput, this, [p] {
+        if (p->bytesAvailable() > kMaxWavBytes)
+            p->kill();
+    });
     return p;
 }
 
@@ -323,10 +353,9 @@ void OpenJTalkEngine::spawnStandby()
 {
     if (!available_ || !config_.keepWarm || standby_)
         return;
-    standbyWav_ = workDir_->filePath(QStringLiteral("clip-%1.wav").arg(++clipCounter_));
-    standby_ = newProcess(standbyWav_);
+    standby_ = newProcess();
     standbyArgs_ = standby_->arguments();
-    standby_->start(QIODevice::WriteOnly);
+    standby_->start(QIODevice::ReadWrite);
 }
 
 void OpenJTalkEngine::discard(QProcess* process)
@@ -440,17 +469,15 @@ void OpenJTalkEngine::startNextPiece()
     if (active_ || nextPiece_ >= pieces_.size())
         return;
     auto job = std::make_unique<Job>();
-    const bool warm = standby_ && standby_->state() != QProcess::NotRunning &&
-                      standbyArgs_ == synthesisArguments(standbyWav_);
+    const bool warm =
+        standby_ && standby_->state() != QProcess::NotRunning && standbyArgs_ == synthesisArguments();
     if (warm) {
         job->process = standby_;
-        job->wavPath = standbyWav_;
         standby_ = nullptr;
     } else {
         discard(standby_);
         standby_ = nullptr;
-        job->wavPath = workDir_->filePath(QStringLiteral("clip-%1.wav").arg(++clipCounter_));
-        job->process = newProcess(job->wavPath);
+        job->process = newProcess();
     }
     job->lastPiece = nextPiece_ + 1 == pieces_.size();
     QProcess* p = job->process;
@@ -466,7 +493,7 @@ void OpenJTalkEngine::startNextPiece()
             onJobFinished(false);
     });
     if (!warm)
-        p->start(QIODevice::WriteOnly);
+        p->start(QIODevice::ReadWrite);
     if (active_.get() != current)
         return; // already failed
     QByteArray line = pieces_[nextPiece_++].toUtf8();
@@ -482,14 +509,11 @@ void OpenJTalkEngine::onJobFinished(bool ok)
         return;
     timeout_.stop();
     const std::unique_ptr<Job> job = std::move(active_);
-    discard(job->process);
     std::optional<QByteArray> clip;
-    if (ok) {
-        QFile f(job->wavPath);
-        if (f.open(QIODevice::ReadOnly) && f.size() <= kMaxWavBytes)
-            clip = trimSilence(f.readAll(), job->lastPiece ? kLastPieceTailMs : kPiecePauseMs);
-    }
-    QFile::remove(job->wavPath);
+    if (ok && job->process->bytesAvailable() <= kMaxWavBytes)
+        clip = trimSilence(job->process->readAllStandardOutput(),
+                           job->lastPiece ? kLastPieceTailMs : kPiecePauseMs);
+    discard(job->process);
     if (!clip) {
         abandonSpeech();
         emit synthesisFailed();
@@ -524,7 +548,6 @@ void OpenJTalkEngine::abandonSpeech()
     poll_.stop();
     if (active_) {
         discard(active_->process);
-        QFile::remove(active_->wavPath);
         active_.reset();
     }
     pieces_.clear();

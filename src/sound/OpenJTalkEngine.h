@@ -1,9 +1,10 @@
 #pragma once
 // Japanese speech from the Open JTalk synthesiser, run as a separate program
-// for each piece of text. The synthesiser writes a WAV file that then plays
-// on the speech output.
+// for each piece of text. The synthesiser writes its WAV image into a pipe to
+// this program (it writes the image front to back, never seeking), which then
+// plays it on the speech output; no file is made for it.
 //
-// Latency: the synthesiser only writes its file once the whole text is done,
+// Latency: the synthesiser only writes its sound once the whole text is done,
 // so a long announcement would keep the passengers waiting. The text is
 // therefore split at the first Japanese comma or full stop and at each full
 // stop after it; the first piece is short, plays almost at once, and the next
@@ -23,7 +24,6 @@
 #include <optional>
 
 class QProcess;
-class QTemporaryDir;
 
 namespace velodna {
 
@@ -31,7 +31,7 @@ class OpenJTalkEngine final : public QObject, public VoiceEngine {
     Q_OBJECT
   public:
     struct Config {
-        QString program;          // empty: open_jtalk on the search path
+        QString program;          // empty: findSynthesiser()
         QString dictionary;       // empty: the installed naist-jdic dictionary
         QStringList voiceFolders; // empty: standardVoiceFolders()
         QString settingsPath;     // empty: defaultVoiceSettingsPath()
@@ -61,8 +61,8 @@ class OpenJTalkEngine final : public QObject, public VoiceEngine {
     void warmUp() { spawnStandby(); }
     // Every voice file found, in search order.
     QStringList voices() const;
-    // The voice that speaks: the chosen one when it exists, else the first
-    // found (the Mei voice preferred).
+    // The voice that speaks: the chosen one when it is among those found,
+    // else the first found (the Mei voice preferred).
     QString activeVoice() const;
     const VoiceSettings& settings() const { return settings_; }
     // Applies new settings; persist also writes them to the settings file.
@@ -72,19 +72,34 @@ class OpenJTalkEngine final : public QObject, public VoiceEngine {
     // Synthesising, or speech waiting or playing.
     bool busy() const;
     // The command-line arguments of one synthesis (without the text, which
-    // goes to standard input).
-    QStringList synthesisArguments(const QString& wavPath) const;
+    // goes to standard input); the sound comes on standard output.
+    QStringList synthesisArguments() const;
 
     // The synthesiser, and the arguments of a run that only writes its text
-    // analysis to tracePath (the text goes to standard input).
+    // analysis, on standard output (the text goes to standard input).
     QString program() const { return program_; }
-    QStringList traceArguments(const QString& tracePath) const;
+    QStringList traceArguments() const;
+    // The file name the synthesiser is told to write to for its standard
+    // output.
+    static QString standardOutputName() { return QStringLiteral("/dev/stdout"); }
     // The pronunciation in the analysis of a trace file: katakana, accent
     // phrases apart by a space, pauses as "、" and sentence ends as "。".
     // Empty when the trace holds no analysis.
     static QString pronunciationFromTrace(const QByteArray& trace);
 
     static QStringList standardVoiceFolders();
+    // The folders searched for voices. An installed copy (installedData not
+    // empty) looks only in its own share folder and the user's data folder;
+    // any other copy also beside its executable, and a copy inside its build
+    // tree in the source tree's data folder as well (sourceData empty: none).
+    static QStringList voiceFoldersFor(const QString& exeFolder, const QString& installedData,
+                                       const QString& userData, const QString& sourceData);
+    // The synthesiser program by absolute path: the absolute folders of
+    // searchPath (a PATH value; empty and relative entries, "." among them,
+    // are skipped, since they depend on the folder the program started in),
+    // then the system's program folders. Empty when none holds one.
+    static QString findSynthesiser(const QString& name, const QString& searchPath);
+    static QStringList systemProgramFolders();
     static QString standardDictionary();
     // The pieces a text is synthesised in; control characters become spaces,
     // pieces with nothing to pronounce are dropped, and the text is cut at
@@ -110,7 +125,7 @@ class OpenJTalkEngine final : public QObject, public VoiceEngine {
   private:
     struct Job;
     QString resolvedProgram() const;
-    QProcess* newProcess(const QString& wavPath);
+    QProcess* newProcess();
     void spawnStandby();
     void discard(QProcess* process);
     void startNextPiece();
@@ -120,7 +135,6 @@ class OpenJTalkEngine final : public QObject, public VoiceEngine {
 
     Config config_;
     std::unique_ptr<SpeechOutput> output_;
-    std::unique_ptr<QTemporaryDir> workDir_;
     QString program_;
     QString dictionary_;
     QString settingsPath_;
@@ -128,7 +142,6 @@ class OpenJTalkEngine final : public QObject, public VoiceEngine {
     bool available_ = false;
 
     QProcess* standby_ = nullptr;
-    QString standbyWav_;
     QStringList standbyArgs_;
     std::unique_ptr<Job> active_;
     QTimer timeout_;
@@ -137,7 +150,6 @@ class OpenJTalkEngine final : public QObject, public VoiceEngine {
     int nextPiece_ = 0;
     std::deque<QByteArray> ready_;
     bool startedThisSpeech_ = false;
-    quint64 clipCounter_ = 0;
 };
 
 // The engine the program speaks with: the synthesiser, dictionary and voices

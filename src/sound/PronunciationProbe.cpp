@@ -3,9 +3,7 @@
 #include "sound/OpenJTalkEngine.h"
 
 #include <QDir>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 namespace velodna {
 
@@ -59,13 +57,7 @@ void PronunciationProbe::start(const QString& text)
     result_.clear();
     failed_ = false;
     pending_ = true;
-    if (!dir_) {
-        dir_ =
-            std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("velodna-reading-XXXXXX")));
-        if (!dir_->isValid())
-            dir_.reset();
-    }
-    if (!engine_.available() || !dir_ || engine_.program().isEmpty())
+    if (!engine_.available() || engine_.program().isEmpty())
         failed_ = true;
     const quint64 run = run_;
     // Always later, so a caller can connect or update its view first.
@@ -84,13 +76,17 @@ void PronunciationProbe::runNext()
         finish(failed_ ? QString() : result_);
         return;
     }
-    const QString trace = dir_->filePath(QStringLiteral("trace.txt"));
-    QFile::remove(trace);
     process_ = new QProcess(this);
     process_->setProgram(engine_.program());
-    process_->setArguments(engine_.traceArguments(trace));
-    process_->setStandardOutputFile(QProcess::nullDevice());
+    // The analysis comes on standard output; no file is made for it.
+    process_->setArguments(engine_.traceArguments());
+    process_->setWorkingDirectory(QDir::rootPath());
     process_->setStandardErrorFile(QProcess::nullDevice());
+    QProcess* p = process_;
+    connect(process_, &QProcess::readyReadStandardOutput, this, [p] {
+        if (p->bytesAvailable() > kMaxTraceBytes)
+            p->kill();
+    });
     connect(process_, &QProcess::finished, this, &PronunciationProbe::pieceDone);
     connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart) {
@@ -98,7 +94,7 @@ void PronunciationProbe::runNext()
             pieceDone();
         }
     });
-    process_->start(QIODevice::WriteOnly);
+    process_->start(QIODevice::ReadWrite);
     if (!process_)
         return; // failed at once
     QByteArray line = pieces_[next_++].toUtf8();
@@ -114,13 +110,14 @@ void PronunciationProbe::pieceDone()
         return;
     timeout_.stop();
     process_->disconnect(this);
-    process_->deleteLater();
-    process_ = nullptr;
     // The analysis is written before the sound is made, so a piece the
     // synthesiser cannot voice still has one; the exit status is not asked.
-    QFile f(dir_->filePath(QStringLiteral("trace.txt")));
-    if (!failed_ && f.open(QIODevice::ReadOnly) && f.size() <= kMaxTraceBytes)
-        result_ += OpenJTalkEngine::pronunciationFromTrace(f.readAll());
+    const bool tooLong = process_->bytesAvailable() > kMaxTraceBytes;
+    const QByteArray trace = process_->readAllStandardOutput();
+    process_->deleteLater();
+    process_ = nullptr;
+    if (!failed_ && !tooLong)
+        result_ += OpenJTalkEngine::pronunciationFromTrace(trace);
     runNext();
 }
 

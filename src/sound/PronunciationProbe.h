@@ -10,7 +10,6 @@
 #include <memory>
 
 class QProcess;
-class QTemporaryDir;
 
 namespace velodna {
 
@@ -41,7 +40,6 @@ class PronunciationProbe final : public QObject {
     void finish(const QString& result);
 
     const OpenJTalkEngine& engine_;
-    std::unique_ptr<QTemporaryDir> dir_;
     QProcess* process_ = nullptr;
     QTimer timeout_;
     QStringList pieces_;

@@ -9,8 +9,8 @@ read back from the cells' accessible names. The console is then closed through
 the window system and the exit question answered, and the settings file must
 appear beside the copy.
 
-Usage: atspi_end_to_end.py --exe PATH [--display-clear | --synchronous-sound --in4tool PATH]
-                           [--screenshots DIR]
+Usage: atspi_end_to_end.py --exe PATH [--display-clear | --second-start |
+                           --synchronous-sound --in4tool PATH] [--screenshots DIR]
 
 Without an option: route entry, reset, stepping, the options dialog, the
 windows' roles and the exit. With --display-clear: route entry, reset, the
@@ -19,6 +19,9 @@ With --synchronous-sound: a settings file (written with in4tool) makes the
 step sound a 4 s tone played synchronously; while it plays, the windows must
 answer the window system's pings within 100 ms, and the next stop's fares must
 come only after the sound.
+With --second-start: a second copy started on the same settings file says so,
+brings the first one's console to the front, ends having written nothing, and
+the first one then exits as usual.
 
 Exit status: 0 passed, 1 failed, 77 skipped (the machine has no accessibility
 bus: pyatspi, at-spi-bus-launcher or dbus-daemon missing).
@@ -48,6 +51,8 @@ PANEL_TITLE_PREFIX = "Velodna - 型番:"
 OPTIONS_TITLE = "オプション"
 QUIT_TITLE = "Velodnaの終了確認"
 QUIT_TEXT = "Velodnaを終了しますか？"
+ALREADY_RUNNING_TEXT = "Velodnaはすでに起動しています。"
+EXIT_ALREADY_RUNNING = 3
 CELL_DESCRIPTION = re.compile(r"^運賃表示 (\d+)$")
 CELL_COUNT = 70
 LAMP_TEST_S = 3.0
@@ -182,7 +187,44 @@ def xlib():
     x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
     x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                             ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                             ctypes.POINTER(ctypes.c_uint)]
+    x.XFree.argtypes = [ctypes.c_void_p]
     return x
+
+
+def stacking_order(display):
+    """The top-level X windows from bottom to top. There is no window manager,
+    so the program's windows are the root window's own children."""
+    x = xlib()
+    dpy = x.XOpenDisplay(display.encode())
+    if not dpy:
+        raise Failure(f"cannot open X display {display}")
+    try:
+        root_ret, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children = ctypes.POINTER(ctypes.c_ulong)()
+        count = ctypes.c_uint()
+        if not x.XQueryTree(dpy, x.XDefaultRootWindow(dpy), ctypes.byref(root_ret), ctypes.byref(parent),
+                            ctypes.byref(children), ctypes.byref(count)):
+            raise Failure("XQueryTree failed")
+        order = [children[i] for i in range(count.value)]
+        if children:
+            x.XFree(children)
+        return order
+    finally:
+        x.XCloseDisplay(dpy)
+
+
+def visible_window(display, title_pattern):
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title_pattern],
+                         env=dict(os.environ, DISPLAY=display), capture_output=True, text=True, timeout=10)
+    ids = [int(x) for x in out.stdout.split()]
+    if len(ids) != 1:
+        raise Failure(f"{len(ids)} visible X windows match {title_pattern!r}, not one")
+    return ids[0]
 
 
 def display_answers(display):
@@ -385,6 +427,8 @@ class Run:
         self.args = args
         self.procs = Processes()
         self.tmp = None
+        self.top = None
+        self.logs = None
         self.display = None
         self.app_proc = None
         self.step_no = 0
@@ -411,7 +455,10 @@ class Run:
 
     def prepare_folder(self):
         self.step("copy the executable into a fresh folder with the fare file 12.hy3")
-        self.tmp = tempfile.mkdtemp(prefix="velodna-atspi-")
+        self.top = tempfile.mkdtemp(prefix="velodna-atspi-")
+        self.tmp = os.path.join(self.top, "app")
+        self.logs = self.top
+        os.mkdir(self.tmp)
         exe = os.path.join(self.tmp, APP_NAME)
         shutil.copy2(self.args.exe, exe)
         # The sound module goes beside the copy, as an installation puts it.
@@ -427,11 +474,11 @@ class Run:
             f.write(fare_file())
         if self.args.synchronous_sound:
             self.write_sound_settings()
-        runtime = os.path.join(self.tmp, "runtime")
+        runtime = os.path.join(self.top, "runtime")
         os.mkdir(runtime, 0o700)
         self.env = {k: v for k, v in os.environ.items()
                     if not k.startswith(("DBUS_", "AT_SPI", "QT_", "WAYLAND"))}
-        self.env.update(XDG_RUNTIME_DIR=runtime, HOME=self.tmp)
+        self.env.update(XDG_RUNTIME_DIR=runtime, HOME=self.top)
         self.ok(self.tmp)
         return exe
 
@@ -452,7 +499,7 @@ class Run:
         # and a program connecting during that reset is turned away. The bus
         # launcher and the check below are such passing clients.
         r, w = os.pipe()
-        log = open(os.path.join(self.tmp, "xvfb.log"), "wb")
+        log = open(os.path.join(self.logs, "xvfb.log"), "wb")
         p = self.procs.start("Xvfb", ["Xvfb", "-displayfd", str(w), "-noreset", "-screen", "0", "1280x800x24",
                                       "-nolisten", "tcp"], pass_fds=(w,), stdout=log, stderr=log)
         log.close()
@@ -492,28 +539,30 @@ class Run:
             time.sleep(0.1)
         self.ok(f"session bus {address}")
 
-    def start_program(self, exe):
+    def start_program(self, exe, log_name="program.log"):
         self.step("start the program with accessibility on")
         env = dict(self.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
                    SDL_AUDIODRIVER="dummy", NO_AT_BRIDGE="0", QT_QPA_PLATFORM="xcb")
-        log = open(os.path.join(self.tmp, "program.log"), "wb")
-        self.app_proc = self.procs.start(APP_NAME, [exe], cwd=self.tmp, env=env, stdout=log, stderr=log)
+        # The logs go beside the folder, which holds only what the program writes.
+        log = open(os.path.join(self.logs, log_name), "wb")
+        proc = self.procs.start(APP_NAME, [exe], cwd=self.tmp, env=env, stdout=log, stderr=log)
         log.close()
-        self.ok(f"pid {self.app_proc.pid}")
+        self.ok(f"pid {proc.pid}")
+        return proc
 
-    def find_application(self):
+    def find_application(self, proc=None):
         self.step("find the program on the accessibility bus")
+        proc = proc or self.app_proc
         deadline = time.monotonic() + 30
         while time.monotonic() < deadline:
-            if self.app_proc.poll() is not None:
-                raise Failure(f"the program ended at start with status {self.app_proc.returncode}")
+            if proc.poll() is not None:
+                raise Failure(f"the program ended at start with status {proc.returncode}")
             try:
                 desktop = self.a.Registry.getDesktop(0)
                 for app in self.bus.children(desktop):
-                    if app is not None and app.name == APP_NAME and app.get_process_id() == self.app_proc.pid:
-                        self.app = app
+                    if app is not None and app.name == APP_NAME and app.get_process_id() == proc.pid:
                         self.ok("application found")
-                        return
+                        return app
             except Exception:
                 pass
             time.sleep(0.2)
@@ -722,6 +771,58 @@ class Run:
             raise Failure("表示消去 still reads checked after the second toggle")
         self.ok("unchecked, stop 1 shown again")
 
+    def folder_state(self):
+        """Every file in the program's folder with its size and time of change."""
+        state = {}
+        for name in sorted(os.listdir(self.tmp)):
+            st = os.stat(os.path.join(self.tmp, name))
+            state[name] = (st.st_size, st.st_mtime_ns)
+        return state
+
+    def second_start(self, exe):
+        self.step("send the console behind the panel")
+        console = visible_window(self.display, f"^{re.escape(CONSOLE_TITLE)}$")
+        panel = visible_window(self.display, f"^{re.escape(PANEL_TITLE_PREFIX)}")
+        subprocess.run(["xdotool", "windowraise", str(panel)], env=self.env, timeout=10, check=True)
+        deadline = time.monotonic() + 10
+        while True:
+            order = stacking_order(self.display)
+            if order.index(panel) > order.index(console):
+                break
+            if time.monotonic() > deadline:
+                raise Failure("the panel does not come above the console")
+            time.sleep(0.1)
+        self.ok("panel above console")
+        before = self.folder_state()
+        proc = self.start_program(exe, log_name="second.log")
+        second = self.find_application(proc)
+        self.step("the second program says the first is running")
+        box = self.bus.find(second, (self.a.ROLE_ALERT, self.a.ROLE_DIALOG),
+                            lambda n: n is not None, timeout=30, what="the second program's message box")
+        texts = self.bus.texts(box)
+        if not any(ALREADY_RUNNING_TEXT in t for t in texts):
+            raise Failure(f"the second program's box does not read {ALREADY_RUNNING_TEXT!r}: {texts}")
+        self.ok(f"{box.name!r}: {ALREADY_RUNNING_TEXT}")
+        order = stacking_order(self.display)
+        if order.index(console) < order.index(panel):
+            raise Failure("the first program's console is still behind its panel")
+        self.ok("the first program's console came to the front")
+        self.snap("second-start")
+        self.bus.press(self.button(box, "OK"))
+        try:
+            status = proc.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            raise Failure("the second program is still running 20 s after OK")
+        if status != EXIT_ALREADY_RUNNING:
+            raise Failure(f"the second program ended with status {status}, not {EXIT_ALREADY_RUNNING}")
+        self.ok(f"the second program ended with status {status}")
+        after = self.folder_state()
+        if after != before:
+            raise Failure(f"the second program changed the folder: before {before}, after {after}")
+        if self.app_proc.poll() is not None:
+            raise Failure(f"the first program ended with status {self.app_proc.returncode}")
+        self.ok("nothing written; the first program still runs")
+
     def close_program(self):
         self.step("close the console through the window system and answer the question with Yes")
         ids = request_close(self.display, CONSOLE_TITLE)
@@ -780,15 +881,18 @@ class Run:
             Atspi.set_timeout(15000, 60000)
             self.a = pyatspi
             self.bus = Bus(pyatspi)
-            self.start_program(exe)
-            self.find_application()
+            self.app_proc = self.start_program(exe)
+            self.app = self.find_application()
             self.windows()
-            self.set_route()
+            if self.args.second_start:
+                self.second_start(exe)
+            else:
+                self.set_route()
             if self.args.display_clear:
                 self.display_clear()
             elif self.args.synchronous_sound:
                 self.synchronous_sound()
-            else:
+            elif not self.args.second_start:
                 self.step_forward()
                 self.options_dialog()
             self.close_program()
@@ -800,9 +904,9 @@ class Run:
             else:
                 say(f"FAIL at step {self.step_no}: unexpected error")
                 traceback.print_exc()
-            for name in ("program.log", "xvfb.log"):
-                path = os.path.join(self.tmp or "", name)
-                if self.tmp and os.path.exists(path):
+            for name in ("program.log", "second.log", "xvfb.log"):
+                path = os.path.join(self.logs or "", name)
+                if self.logs and os.path.exists(path):
                     with open(path, errors="replace") as f:
                         log = f.read().strip()
                     if log:
@@ -810,19 +914,22 @@ class Run:
             return 1
         finally:
             self.procs.stop_all()
-            if self.tmp:
+            if self.top:
                 if os.environ.get("VELODNA_KEEP_TEST_DIR"):
-                    say(f"kept {self.tmp}")
+                    say(f"kept {self.top}")
                 else:
-                    shutil.rmtree(self.tmp, ignore_errors=True)
+                    shutil.rmtree(self.top, ignore_errors=True)
 
 
 def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--exe", required=True, help="the VelodnaDar4 executable to copy and run")
-    p.add_argument("--display-clear", action="store_true", help="exercise 表示消去 instead of stepping")
-    p.add_argument("--synchronous-sound", action="store_true",
-                   help="step with a 4 s synchronous sound and ping the panel meanwhile")
+    mode = p.add_mutually_exclusive_group()
+    mode.add_argument("--display-clear", action="store_true", help="exercise 表示消去 instead of stepping")
+    mode.add_argument("--second-start", action="store_true",
+                      help="start a second copy on the same settings file instead of a route")
+    mode.add_argument("--synchronous-sound", action="store_true",
+                      help="step with a 4 s synchronous sound and ping the panel meanwhile")
     p.add_argument("--in4tool", help="the settings file tool, for --synchronous-sound")
     p.add_argument("--screenshots", metavar="DIR", help="save a picture of the screen after the main steps")
     args = p.parse_args()

@@ -2,13 +2,17 @@
 # `cmake --install` into a staging folder: the files land where a desktop
 # expects them, the tools answer --help, and the installed program starts
 # quietly from a home folder, reaches its first frame and writes nothing
-# beside itself.
+# beside itself. It trusts only its own places: started in a folder with a
+# planted synthesiser and "." on PATH it runs the system's synthesiser with an
+# installed voice, and with the installed voices gone it speaks with none,
+# though the source tree still holds voices.
 # Usage: install_layout.sh CMAKE BUILD_DIR
 set -u
 cmake="$1"
 build="$2"
 tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
+xvfb=""
+trap '[ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null; rm -rf "$tmp"' EXIT
 dest="$tmp/dest"
 fail=0
 say() { echo "$*"; fail=1; }
@@ -51,7 +55,6 @@ done
 # about what it cannot do, so stderr is only judged on a real X server.
 mkdir -p "$tmp/home" "$tmp/config"
 platform="QT_QPA_PLATFORM=xcb"
-xvfb=""
 if command -v Xvfb >/dev/null 2>&1; then
   Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
   xvfb=$!
@@ -68,7 +71,6 @@ find "$dest" | sort >"$tmp/before"
    HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" VELODNA_EXIT_AFTER_FIRST_FRAME=1 \
    timeout 60 "$dest/usr/bin/VelodnaDar4" >"$tmp/out" 2>"$tmp/err")
 rc=$?
-[ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null
 [ "$rc" -eq 0 ] || say "installed program: exit status $rc"
 grep -Eq '^VELODNA_FIRST_FRAME since_start_ms=' "$tmp/out" || { say "no first frame; stdout:"; cat "$tmp/out"; }
 if [ -n "$display" ] && [ -s "$tmp/err" ]; then
@@ -76,4 +78,55 @@ if [ -n "$display" ] && [ -s "$tmp/err" ]; then
 fi
 find "$dest" | sort >"$tmp/after"
 diff "$tmp/before" "$tmp/after" >/dev/null || { say "the installed program wrote into its installation:"; diff "$tmp/before" "$tmp/after"; }
+
+# Starts the installed program in $plant with "." first on PATH and waits for
+# its console; once it has had $1 seconds to start its waiting synthesiser,
+# writes that synthesiser's command line to $tmp/args (empty: none) and ends
+# the program with SIGTERM.
+synthesiser_of_installed() {
+  (cd "$plant" && exec env -u XDG_RUNTIME_DIR -u QT_QPA_PLATFORM DISPLAY="$display" SDL_AUDIODRIVER=dummy \
+     QT_QPA_PLATFORM=xcb HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" \
+     DBUS_SESSION_BUS_ADDRESS=disabled: PATH=".:/usr/bin:/bin" "$dest/usr/bin/VelodnaDar4" >"$tmp/out" 2>"$tmp/err") &
+  pid=$!
+  DISPLAY="$display" timeout 30 xdotool search --sync --name '^集中操作盤$' >/dev/null 2>&1 || say "no console window"
+  args=""
+  i=0
+  while [ -z "$args" ] && [ $i -lt $(($1 * 10)) ]; do
+    args="$(ps -o args= --ppid $pid | grep -- ' -m ' | head -n1)"
+    sleep 0.1; i=$((i + 1))
+  done
+  kill -TERM $pid
+  wait $pid; rc=$?
+  [ "$rc" -eq 0 ] || { say "installed program ended by SIGTERM: exit status $rc"; tail -20 "$tmp/err"; }
+  echo "$args" >"$tmp/args"
+}
+synth=""
+for d in /usr/local/bin /usr/bin /bin; do
+  [ -x "$d/open_jtalk" ] && { synth="$d/open_jtalk"; break; }
+done
+voices="$dest/usr/share/velodna/voices"
+if [ -z "$display" ] || ! command -v xdotool >/dev/null 2>&1; then
+  echo "no X server or xdotool: the installed copy's trusted places not checked"
+elif [ -z "$synth" ] || [ ! -f /var/lib/mecab/dic/open-jtalk/naist-jdic/sys.dic ] || [ ! -f "$voices/mei_normal.htsvoice" ]; then
+  echo "no synthesiser, dictionary or installed voice: the installed copy's trusted places not checked"
+else
+  plant="$tmp/plant"
+  mkdir -p "$plant" "$tmp/data"
+  printf '#!/bin/sh\ntouch "%s/ran"\nexec sleep 60\n' "$plant" >"$plant/open_jtalk"
+  chmod +x "$plant/open_jtalk"
+  synthesiser_of_installed 15
+  args="$(cat "$tmp/args")"
+  case "$args" in
+    "$synth "*" -m $voices/mei_normal.htsvoice "*) ;;
+    *) say "the installed copy's synthesiser: '$args', expected $synth with a voice from $voices" ;;
+  esac
+  [ ! -e "$plant/ran" ] || say "the synthesiser planted in the current folder ran"
+  [ -f "$tmp/config/VelodnaDar4/VelodnaDar4.in4" ] || say "SIGTERM did not save the installed copy's settings"
+  mv "$voices" "$tmp/voices-away"
+  synthesiser_of_installed 3
+  args="$(cat "$tmp/args")"
+  [ -z "$args" ] || say "with its voices gone, the installed copy still synthesised: $args"
+  mv "$tmp/voices-away" "$voices"
+  [ ! -e "$plant/ran" ] || say "the synthesiser planted in the current folder ran"
+fi
 exit "$fail"

@@ -6,8 +6,10 @@
 #include "sound/PronunciationProbe.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <csignal>
@@ -319,6 +321,88 @@ TEST_F(EngineTest, StopKillsTheSynthesisAndThePlayback)
     EXPECT_TRUE(alive(pids(pidFile)[2]));
 }
 
+TEST(EnginePlaces, VoicesComeOnlyFromTrustedFolders)
+{
+    const QString user = QStringLiteral("/home/u/.local/share");
+    const QString source = QStringLiteral("/tmp/src/data");
+    const struct {
+        const char* name;
+        QString exe, installed, sourceData;
+        QStringList folders;
+    } cases[] = {
+        {"installed: its share folder and the user's, never the source tree",
+         QStringLiteral("/usr/bin"),
+         QStringLiteral("/usr/share/velodna"),
+         source,
+         {QStringLiteral("/usr/share/velodna/voices"),
+          QStringLiteral("/home/u/.local/share/velodna/voices")}},
+        {"a copy in a folder of its own: beside it and the user's",
+         QStringLiteral("/opt/v/bin"),
+         QString(),
+         QString(),
+         {QStringLiteral("/opt/v/data/voices"), QStringLiteral("/opt/v/bin/data/voices"),
+          QStringLiteral("/home/u/.local/share/velodna/voices")}},
+        {"in its build tree: the source tree last",
+         QStringLiteral("/b"),
+         QString(),
+         source,
+         {QStringLiteral("/data/voices"), QStringLiteral("/b/data/voices"),
+          QStringLiteral("/home/u/.local/share/velodna/voices"), QStringLiteral("/tmp/src/data/voices")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(OpenJTalkEngine::voiceFoldersFor(c.exe, c.installed, user, c.sourceData), c.folders);
+    }
+}
+
+TEST_F(EngineTest, TheSynthesiserIsFoundByAbsolutePathOnly)
+{
+    // A synthesiser planted in the folder the program starts in, and one in
+    // a folder the path names absolutely.
+    const QString marker = dir.filePath(QStringLiteral("ran"));
+    const QString planted = script("open_jtalk", "touch '" + marker.toUtf8() + "'\ncat >/dev/null\n");
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    ASSERT_TRUE(QFile::copy(planted, bin + QStringLiteral("/open_jtalk")));
+    const QString system = OpenJTalkEngine::findSynthesiser(QStringLiteral("open_jtalk"), QString());
+    if (!system.isEmpty()) {
+        bool inSystemFolder = false;
+        for (const QString& folder : OpenJTalkEngine::systemProgramFolders())
+            inSystemFolder = inSystemFolder || system == folder + QStringLiteral("/open_jtalk");
+        EXPECT_TRUE(inSystemFolder) << system.toStdString();
+    }
+    const QString oldCwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const struct {
+        const char* path;
+        QString found;
+    } cases[] = {
+        {".", system}, {"", system}, {"::.:bin", system}, {"bin/..", system}, {"/no/such/folder:.", system},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(OpenJTalkEngine::findSynthesiser(QStringLiteral("open_jtalk"), QString::fromLatin1(c.path)),
+                  c.found);
+    }
+    EXPECT_EQ(OpenJTalkEngine::findSynthesiser(QStringLiteral("open_jtalk"), bin + QStringLiteral(":.")),
+              bin + QStringLiteral("/open_jtalk"));
+
+    // The engine started with "." on the path never runs the planted one.
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", ".");
+    auto e = engine(config());
+    const bool created = e->create();
+    e->warmUp();
+    e->speak(QStringLiteral("テスト"));
+    waitFor([&] { return !e->busy(); }, 3000);
+    e->release();
+    qputenv("PATH", oldPath);
+    QDir::setCurrent(oldCwd);
+    EXPECT_EQ(created, !system.isEmpty());
+    EXPECT_NE(e->program(), planted);
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
 TEST(EngineText, SplitsAtTheFirstClauseAndThenAtSentences)
 {
     const struct {
@@ -392,7 +476,17 @@ TEST_F(EngineTest, SettingsAreReadClampedAndApplied)
     EXPECT_EQ(e->settings().pitch, -12.0);
     EXPECT_EQ(e->settings().volumeDb, 0.0);
     EXPECT_FALSE(e->activeVoice().isEmpty()) << "a chosen voice that is gone falls back to one found";
-    QStringList args = e->synthesisArguments(QStringLiteral("out.wav"));
+    // A voice file that exists but lies outside the folders searched is not used either.
+    QFile outside(dir.filePath(QStringLiteral("outside.htsvoice")));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write("v");
+    outside.close();
+    VoiceSettings elsewhere = e->settings();
+    elsewhere.voicePath = outside.fileName();
+    e->setSettings(elsewhere, false);
+    EXPECT_NE(e->activeVoice(), QFileInfo(outside).absoluteFilePath());
+    EXPECT_FALSE(e->activeVoice().isEmpty());
+    QStringList args = e->synthesisArguments();
     EXPECT_EQ(args.mid(args.indexOf(QStringLiteral("-r")), 2),
               (QStringList{QStringLiteral("-r"), QStringLiteral("2.00")}));
 
@@ -402,7 +496,7 @@ TEST_F(EngineTest, SettingsAreReadClampedAndApplied)
     s.volumeDb = -6;
     ASSERT_TRUE(e->setSettings(s, true));
     EXPECT_EQ(loadVoiceSettings(dir.filePath(QStringLiteral("voice.ini"))).pitch, 3.0);
-    args = e->synthesisArguments(QStringLiteral("out.wav"));
+    args = e->synthesisArguments();
     EXPECT_EQ(args.mid(args.indexOf(QStringLiteral("-fm")), 2),
               (QStringList{QStringLiteral("-fm"), QStringLiteral("3.00")}));
     EXPECT_EQ(args.mid(args.indexOf(QStringLiteral("-g")), 2),
@@ -438,6 +532,47 @@ TEST_F(EngineTest, RealSynthesisProducesTrimmedSpeechPieces)
     const double seconds = double(frames((*clips)[0]) + frames((*clips)[1])) / 24000.0;
     EXPECT_GT(seconds, 1.0);
     EXPECT_LT(seconds, 3.0);
+}
+
+TEST_F(EngineTest, SpeakingAndProbingMakeNoFile)
+{
+    // The sound and the analysis come through pipes; with a temporary
+    // folder of its own, the engine leaves it as empty as it found it.
+    QTemporaryDir temp;
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    struct Restore {
+        QByteArray value;
+        ~Restore() { qputenv("TMPDIR", value); }
+    } restore{oldTmp};
+    auto cfg = config(voicesInstalled() ? QString() : script("fake.sh", "cat >/dev/null\nexit 0\n"));
+    cfg.timeoutMs = 10000;
+    auto e = engine(cfg);
+    if (!e->create())
+        GTEST_SKIP() << "open_jtalk or its dictionary not installed";
+    Counter started(e.get(), &OpenJTalkEngine::speechStarted);
+    Counter failed(e.get(), &OpenJTalkEngine::synthesisFailed);
+    e->speak(QString::fromUtf8("次は、市役所前です。"));
+    ASSERT_TRUE(waitFor([&] { return !e->busy(); }, 10000));
+    if (voicesInstalled()) {
+        EXPECT_EQ(started.value(), 1);
+    }
+    PronunciationProbe probe(*e);
+    bool done = false;
+    QObject::connect(&probe, &PronunciationProbe::finished, [&](const QString&) { done = true; });
+    probe.start(QString::fromUtf8("港町"));
+    ASSERT_TRUE(waitFor([&] { return done; }, 5000));
+    auto left = [&] {
+        QStringList names =
+            QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        // Qt's own stand-in for a missing runtime folder is not ours.
+        names.removeIf([](const QString& n) { return n.startsWith(QLatin1String("runtime-")); });
+        return names.join(u' ').toStdString();
+    };
+    // While the engine lives (a program killed now leaves what is there), and after.
+    EXPECT_EQ(left(), "");
+    e->release();
+    EXPECT_EQ(left(), "");
 }
 
 TEST_F(EngineTest, TheProbeReportsTheRealSynthesisersPronunciation)

@@ -954,6 +954,11 @@ void frmCtl::runExclusive(std::function<void()> op)
 
 void frmCtl::closeEvent(QCloseEvent* e)
 {
+    // Closing the windows is part of the application's quit, after the end.
+    if (ended_) {
+        e->accept();
+        return;
+    }
     // A close asked for during the lamp test or a synchronous sound comes
     // after it: the operation under way still needs the windows.
     if (busy_ > 0 && !closingHeld_) {
@@ -965,11 +970,26 @@ void frmCtl::closeEvent(QCloseEvent* e)
         });
         return;
     }
-    if (!confirmClose()) {
+    const bool yes = confirmClose();
+    // The program may have been ended while the question was shown.
+    if (ended_) {
+        e->accept();
+        return;
+    }
+    if (!yes) {
         e->ignore();
         return;
     }
     e->accept();
+    ended_ = true;
+    shutdown();
+}
+
+void frmCtl::endWithoutAsking()
+{
+    if (ended_)
+        return;
+    ended_ = true;
     shutdown();
 }
 

@@ -94,6 +94,11 @@ public:
     int backlightIndex() const;
     // The shutdown sequence after a confirmed close.
     void shutdown();
+    // The same sequence without the question, once: for an end asked for
+    // from outside (the session ending, a termination signal). A close
+    // question still open is answered by it.
+    void endWithoutAsking();
+    bool ended() const { return ended_; }
 
     // The button a key stands for (for Reset, that of the entry panel in
     // front), and whether its click is possible now: the button is enabled,
@@ -165,6 +170,7 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    bool ended_ = false;
     void CreateWidgets();
     void ConnectWidgets();
     void play(const QString& path, const char* channel, qint16 synchronous);

@@ -342,13 +342,21 @@ TEST_F(SettingsFile, AFileThatCouldNotBeReadIsMovedAsideAtExitNeverOverwritten)
         EXPECT_TRUE(boxes[0].endsWith(QStringLiteral("\nモジュール:mdlIniIo.LoadIni()")));
 
         boxes.clear();
+        // The box waits for its OK only once the fresh file is safe: an exit
+        // at logout may be cut short there.
+        iniEnvironment().showMessage = [this](const QString& text) {
+            boxes << text;
+            EXPECT_TRUE(std::holds_alternative<SettingsImage>(decodeSettings(readAll(file()))));
+        };
         app->console()->shutdown();
+        iniEnvironment().showMessage = [this](const QString& text) { boxes << text; };
         const QStringList aside = names().filter(
             QRegularExpression(QStringLiteral("^VelodnaDar4\\.in4\\.unreadable-20090305-\\d{6}$")));
         ASSERT_EQ(aside.size(), 1) << c.what << ": " << names().join(QLatin1Char(' ')).toStdString();
         ASSERT_EQ(boxes.size(), 1) << c.what;
         EXPECT_TRUE(boxes[0].contains(QDir::toNativeSeparators(dirPath() + QLatin1Char('/') + aside[0])))
             << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].endsWith(QStringLiteral("\n設定は新しいファイルに保存しました。")));
 
         // What was there is there under the new name, and nothing it points at
         // was touched.

@@ -305,30 +305,27 @@ void LoadIni(Form1& panel, frmOption& dlg, const ConsoleLink& console, const std
 
 namespace {
 
-// Keeps a file LoadIni could not read under a dated name beside it. Returns
-// false when it had to stay where it is.
-bool keepUnreadable(const QString& path, IniEnvironment& env)
+// Keeps a file LoadIni could not read under a dated name beside it, and
+// gives that name (empty when there was nothing to keep). Returns nothing
+// when it had to stay where it is.
+std::optional<QString> keepUnreadable(const QString& path, IniEnvironment& env)
 {
     const QString unreadable = std::exchange(env.unreadableFile, QString());
     if (unreadable.isEmpty() ||
         QFileInfo(unreadable).absoluteFilePath() != QFileInfo(path).absoluteFilePath())
-        return true;
+        return QString();
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return true; // gone since the start
+        return QString(); // gone since the start
     const QString stamp = clock().currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const auto moved = moveAside(path, QStringLiteral(".unreadable-") + stamp);
     if (const auto* e = std::get_if<FileError>(&moved)) {
         env.unreadableFile = unreadable;
         if (env.showMessage)
             env.showMessage(messageText({codeFor(*e), e->text()}));
-        return false;
+        return std::nullopt;
     }
-    if (env.showMessage)
-        env.showMessage(QStringLiteral("起動時に読み込めなかった設定ファイルは、次の名前で残しました。\n%1\n"
-                                       "設定は新しいファイルに保存します。")
-                            .arg(QDir::toNativeSeparators(std::get<QString>(moved))));
-    return true;
+    return std::get<QString>(moved);
 }
 
 } // namespace
@@ -349,10 +346,18 @@ void SaveIni(Form1& panel, const frmOption& dlg, const ConsoleLink& console, Ini
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return fail({kPathNotFound, QStringLiteral("パスが見つかりません。(%1)").arg(folder)});
-    if (!keepUnreadable(path, env))
+    const std::optional<QString> keptAs = keepUnreadable(path, env);
+    if (!keptAs)
         return;
-    if (const std::optional<FileError> e = writeFileAtomically(path, encodeSettings(image)))
-        return fail({codeFor(*e), e->text()});
+    const std::optional<FileError> e = writeFileAtomically(path, encodeSettings(image));
+    // Said once the fresh file is written: an exit the desktop asked for may
+    // be cut short while a box waits for its OK.
+    if (!keptAs->isEmpty() && env.showMessage)
+        env.showMessage(QStringLiteral("起動時に読み込めなかった設定ファイルは、次の名前で残しました。\n%1")
+                            .arg(QDir::toNativeSeparators(*keptAs)) +
+                        (e ? QString() : QStringLiteral("\n設定は新しいファイルに保存しました。")));
+    if (e)
+        fail({codeFor(*e), e->text()});
 }
 
 } // namespace velodna

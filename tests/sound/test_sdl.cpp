@@ -503,6 +503,8 @@ TEST_F(SdlTest, DeviceSleepsWhileNothingPlaysAndWakesForTheNextSound)
     EXPECT_TRUE(sdlaudio::idle());
     Capture capture;
     channels.PlayOnChannel(tone440, QStringLiteral("S1"), 0, 0);
+    // The sound starts as its decode ends, on the decoder's thread.
+    ASSERT_EQ(media.waitOpened(SoundChannels::aliasOf(QStringLiteral("S1"))), 0);
     EXPECT_FALSE(sdlaudio::idle());
     waitMs(100);
     EXPECT_FALSE(sdlaudio::idle());

@@ -53,20 +53,32 @@ for sig in TERM INT HUP; do
   pid=$!
   console="$(timeout 30 xdotool search --sync --name '^集中操作盤$' | head -n1)"
   if [ -z "$console" ]; then say "SIG$sig: no console window within 30 s"; cat "$tmp/out"; kill -KILL $pid; wait $pid; continue; fi
+  # The start places the console, then restores its place from the settings
+  # file; a slow build (the sanitizers) may take seconds over that, so the
+  # window is left until it has stood still for two seconds.
+  geometry() { xdotool getwindowgeometry "$console" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1,\2/p'; }
+  previous=""
+  still=0
+  i=0
+  while [ $still -lt 4 ] && [ $i -lt 120 ]; do
+    at="$(geometry)"
+    if [ "$at" = "$previous" ]; then still=$((still + 1)); else still=0; fi
+    previous="$at"
+    sleep 0.5
+    i=$((i + 1))
+  done
   # Moved where no default puts it; the exit must save where it is. Moved
-  # again until it stays, since the program places it itself at start.
+  # again until it stays there for a second, the time for the program to
+  # take in where its window went.
   left=$((40 + ${#sig} * 10))
   i=0
   while :; do
     xdotool windowmove "$console" "$left" 300
-    sleep 0.5
-    at="$(xdotool getwindowgeometry "$console" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1,\2/p')"
-    [ "$at" != "$left,300" ] || break
+    sleep 1
+    [ "$(geometry)" != "$left,300" ] || break
     i=$((i + 1))
     [ $i -lt 20 ] || { say "SIG$sig: the console does not stay at $left,300"; break; }
   done
-  # Time for the program to take in where its window went.
-  sleep 1
   kill -s "$sig" $pid
   status=0
   i=0

@@ -2,6 +2,7 @@
 // the mixer first puts a non-zero sample of it into the device buffer, seen
 // by the mixer's observer. A real device adds its own queue on top (one
 // 256-frame buffer, 5.8 ms, with the buffer size we ask for).
+#include "sound/SdlAudioDevice.h"
 #include "sound/SdlMediaBackend.h"
 #include "sound/SoundChannels.h"
 

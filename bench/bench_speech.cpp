@@ -9,7 +9,7 @@
 #include "reslib/Cp932.h"
 #include "sound/AnnouncementTape.h"
 #include "sound/OpenJTalkEngine.h"
-#include "sound/SdlMediaBackend.h"
+#include "sound/SdlAudioDevice.h"
 #include "sound/SdlSpeechOutput.h"
 
 #include <QCoreApplication>

@@ -45,7 +45,7 @@ build fuzz_readings tests/sound/fuzz_readings.cpp src/sound/ReadingOverrides.cpp
 for kind in 0:wav 1:mp3 2:midi; do
     # shellcheck disable=SC2046
     build "fuzz_${kind#*:}" -DVELODNA_FUZZ_KIND="${kind%%:*}" tests/sound/fuzz_sound.cpp src/sound/SoundDecoders.cpp \
-        src/sound/MidiScan.cpp $(pkg-config --cflags --libs sdl2 libmpg123 fluidsynth)
+        src/sound/FormatConversion.cpp src/sound/MidiRenderer.cpp src/sound/MidiScan.cpp $(pkg-config --cflags --libs sdl2 libmpg123 fluidsynth)
 done
 
 run() { # name, max_len, seed files...

@@ -1,12 +1,39 @@
 #pragma once
-// Speech on the mixer channel the SDL media layer reserves for it.
+// Speech on a mixer channel of the audio device reserved for it, apart from
+// S1..S4 (sound/SdlAudioDevice.h).
 #include "sound/SpeechOutput.h"
 
+#include <QByteArray>
+#include <QString>
 #include <memory>
 
 namespace velodna {
 
-class SdlSpeechChannel;
+struct MixerSound;
+
+// One reserved mixer channel that plays WAV data, one sound at a time: the
+// speech of the announcement tape goes here.
+class SdlSpeechChannel {
+  public:
+    SdlSpeechChannel();
+    ~SdlSpeechChannel();
+    SdlSpeechChannel(const SdlSpeechChannel&) = delete;
+    SdlSpeechChannel& operator=(const SdlSpeechChannel&) = delete;
+
+    // Starts playing a whole WAV file image at once, cutting off what played
+    // before; false (and silence) for data that is not a playable WAV.
+    bool playWav(const QByteArray& wavBytes);
+    bool playWavFile(const QString& path);
+    void stop();
+    bool isPlaying() const;
+    // Blocks until the sound has ended; false when timeoutMs ran out first.
+    bool waitUntilDone(int timeoutMs) const;
+    int channel() const { return channel_; }
+
+  private:
+    int channel_ = -1;
+    std::shared_ptr<MixerSound> sound_;
+};
 
 class SdlSpeechOutput final : public SpeechOutput {
   public:

@@ -1,8 +1,9 @@
 #pragma once
 // The decoders of the sound files we play, each turning a whole file image
 // into S16 samples in the output format: WAV by SDL, MP3 by mpg123, MIDI
-// rendered by FluidSynth with a General MIDI soundfont. Kept apart from the
-// device so that they can be driven on their own (the fuzz targets do).
+// rendered by FluidSynth (sound/MidiRenderer.h), all converted by
+// sound/FormatConversion.h. Kept apart from the device so that they can be
+// driven on their own (the fuzz targets do).
 #include "sound/MediaBackend.h"
 #include "sound/MidiScan.h"
 
@@ -28,17 +29,12 @@ struct OutputFormat {
     MidiLimits midi;
 };
 
-// cancel, when set, gives up a decode midway (a MIDI render between two of
-// its short blocks). False for anything that is not a whole playable sound
-// within the limits.
+// False for anything that is not a whole playable sound within the limits.
 bool decodeWave(const QByteArray& file, std::vector<unsigned char>& out, const OutputFormat& format);
 bool decodeMpeg(const QByteArray& file, std::vector<unsigned char>& out, const OutputFormat& format);
-bool renderMidi(const QByteArray& file, std::vector<unsigned char>& out, const OutputFormat& format,
-                const std::atomic<bool>* cancel = nullptr);
+// Each kind by its decoder. cancel, when set, gives up a decode midway (a
+// MIDI render between two of its short blocks).
 bool decode(const QByteArray& file, MediaKind kind, std::vector<unsigned char>& out,
             const OutputFormat& format, const std::atomic<bool>* cancel = nullptr);
-
-// Whether the synthesiser found a soundfont to render MIDI with.
-bool midiAvailable();
 
 } // namespace velodna::sounddecode

@@ -1,7 +1,7 @@
 // Looking for a sound device prints nothing of the drivers' own: on a
 // machine without a sound card the only line is the program's one sentence
 // saying sounds will not be heard.
-#include "sound/SdlMediaBackend.h"
+#include "sound/SdlAudioDevice.h"
 
 #include <QFile>
 #include <QTemporaryDir>

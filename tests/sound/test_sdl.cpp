@@ -1,6 +1,8 @@
 // Real sound through SDL2: the disk driver writes the mixed output of
 // the audio device to a file, which these tests read back and measure.
+#include "sound/SdlAudioDevice.h"
 #include "sound/SdlMediaBackend.h"
+#include "sound/SdlSpeechOutput.h"
 #include "sound/SoundChannels.h"
 
 #include <QDir>

@@ -1,5 +1,6 @@
 // Without a usable audio device the program still runs, silently, on SDL's
 // dummy driver, and synchronous plays still last as long as their sound.
+#include "sound/SdlAudioDevice.h"
 #include "sound/SdlMediaBackend.h"
 #include "sound/SoundChannels.h"
 

@@ -1,6 +1,6 @@
 // Opening the audio device must leave the program's signals alone, so that
 // SIGTERM and SIGINT still end it.
-#include "sound/SdlMediaBackend.h"
+#include "sound/SdlAudioDevice.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

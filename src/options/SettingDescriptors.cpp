@@ -4,7 +4,6 @@
 #include "common/PanelCells.h"
 #include "options/OptionLists.h"
 
-#include <algorithm>
 #include <array>
 #include <type_traits>
 
@@ -275,62 +274,6 @@ std::optional<SettingsFailure> restoreOptions(OptionSet& o, const OptionFields& 
         }
     }
     return std::nullopt;
-}
-
-OptionFields optionFieldsFrom(const OptionSet& o)
-{
-    OptionSet& from = const_cast<OptionSet&>(o); // only read
-    OptionFields f;
-    for (const SettingDescriptor& d : kSettings) {
-        const OptionRef value = d.inOptions(from);
-        const StoredRef into = d.inStored(f);
-        switch (d.rule) {
-        case SettingRule::Check:
-        case SettingRule::List:
-            *std::get<qint16*>(into) = *std::get<qint16*>(value);
-            break;
-        case SettingRule::Group:
-            *std::get<qint16*>(into) = optionValue(*std::get<bool*>(value));
-            break;
-        case SettingRule::Text:
-            *std::get<QString*>(into) = *std::get<QString*>(value);
-            break;
-        case SettingRule::Colour:
-            *std::get<quint32*>(into) = *std::get<Colour*>(value);
-            break;
-        }
-    }
-    return f;
-}
-
-void normalizeAsControlsShow(OptionSet& o, const OptionSet& before)
-{
-    OptionSet was = before;
-    for (const SettingDescriptor& d : kSettings) {
-        const OptionRef field = d.inOptions(o);
-        switch (d.rule) {
-        case SettingRule::Check: {
-            qint16& v = *std::get<qint16*>(field);
-            v = v != 0 ? 1 : 0;
-            break;
-        }
-        case SettingRule::List: {
-            qint16& v = *std::get<qint16*>(field);
-            if (v < -1 || v >= settingListCount(d.list()))
-                v = *std::get<qint16*>(d.inOptions(was));
-            break;
-        }
-        case SettingRule::Colour:
-            *std::get<Colour*>(field) &= 0x00FFFFFFu;
-            break;
-        case SettingRule::Text:
-            if (QString& t = *std::get<QString*>(field); d.detail > 0 && t.size() > d.detail)
-                t.truncate(d.detail);
-            break;
-        case SettingRule::Group:
-            break; // normalizeOptionGroups
-        }
-    }
 }
 
 } // namespace velodna

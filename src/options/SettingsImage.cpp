@@ -189,4 +189,30 @@ QString firstOverlongString(const SettingsImage& image)
     return {};
 }
 
+OptionFields optionFieldsFrom(const OptionSet& o)
+{
+    OptionSet& from = const_cast<OptionSet&>(o); // only read
+    OptionFields f;
+    for (const SettingDescriptor& d : settingDescriptors()) {
+        const OptionRef value = d.inOptions(from);
+        const StoredRef into = d.inStored(f);
+        switch (d.rule) {
+        case SettingRule::Check:
+        case SettingRule::List:
+            *std::get<qint16*>(into) = *std::get<qint16*>(value);
+            break;
+        case SettingRule::Group:
+            *std::get<qint16*>(into) = optionValue(*std::get<bool*>(value));
+            break;
+        case SettingRule::Text:
+            *std::get<QString*>(into) = *std::get<QString*>(value);
+            break;
+        case SettingRule::Colour:
+            *std::get<quint32*>(into) = *std::get<Colour*>(value);
+            break;
+        }
+    }
+    return f;
+}
+
 } // namespace velodna

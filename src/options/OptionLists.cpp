@@ -40,9 +40,9 @@ QStringList ticketNumberStyleEntries()
     return entries;
 }
 
-std::array<OptionGroup, 9> optionGroups(OptionSet& o)
+std::array<OptionGroup, kOptionGroupCount> optionGroups(OptionSet& o)
 {
-    std::array<OptionGroup, 9> groups{};
+    std::array<OptionGroup, kOptionGroupCount> groups{};
     for (const SettingDescriptor& d : settingDescriptors()) {
         if (d.rule != SettingRule::Group)
             continue;

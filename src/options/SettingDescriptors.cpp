@@ -49,8 +49,9 @@ enum Group {
     kAnnounceSound,
     kStepSync,
     kAnnounceSync,
-    kDate
+    kDate,
 };
+static_assert(kDate + 1 == kOptionGroupCount);
 
 // clang-format off
 constexpr std::array<SettingDescriptor, 61> kSettings{{
@@ -136,6 +137,8 @@ constexpr bool wellFormed()
         if (d.slot != int(k) + 1 || d.rank < 1 || d.rank > int(kSettings.size()) || rankSeen[size_t(d.rank)])
             return false;
         if (k > 0 && d.block < kSettings[k - 1].block)
+            return false;
+        if (d.rule == SettingRule::Group && (d.detail < 0 || d.detail >= kOptionGroupCount))
             return false;
         rankSeen[size_t(d.rank)] = true;
     }

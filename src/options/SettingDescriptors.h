@@ -26,6 +26,9 @@ enum class SettingRule {
 // The lists the dialog fills its drop-down lists with.
 enum class SettingList { TicketNumberStyles, FareCells, DataColumns, StopNameFonts };
 
+// Group settings carry their group's number, 0 up to this.
+inline constexpr int kOptionGroupCount = 9;
+
 // The option set's field, and the settings file's field, of one setting.
 using OptionRef = std::variant<QString*, qint16*, Colour*, bool*>;
 using StoredRef = std::variant<QString*, qint16*, quint32*>;

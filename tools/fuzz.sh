@@ -31,7 +31,8 @@ build() { # name, sources...
 build fuzz_farefile tests/console/fuzz_farefile.cpp src/console/FareFile.cpp src/console/FareCsv.cpp \
     src/console/FareTable.cpp src/reslib/Cp932.cpp src/common/Paths.cpp src/common/FailureCode.cpp
 build fuzz_tape tests/sound/fuzz_tape.cpp src/sound/TapeFile.cpp src/reslib/Cp932.cpp src/common/Paths.cpp
-build fuzz_settings tests/options/fuzz_settings.cpp src/options/SettingsImage.cpp src/reslib/Cp932.cpp
+build fuzz_settings tests/options/fuzz_settings.cpp src/options/SettingsImage.cpp src/options/SettingDescriptors.cpp \
+    src/options/OptionLists.cpp src/reslib/Cp932.cpp
 build fuzz_panel_picture tests/console/fuzz_panel_picture.cpp src/console/PanelPicture.cpp src/common/FailureCode.cpp
 build fuzz_ticket_plugin tests/reslib/fuzz_ticket_plugin.cpp src/reslib/TicketPlugin.cpp
 # shellcheck disable=SC2046

@@ -16,6 +16,7 @@
 // Exit codes: 0 done, 1 the file or an assignment was refused and nothing was
 // written, 2 usage, 3 a file could not be read or written.
 #include "common/AtomicFile.h"
+#include "options/SettingDescriptors.h"
 #include "options/SettingsImage.h"
 #include "reslib/Cp932.h"
 #include "ToolPlatform.h"
@@ -138,27 +139,12 @@ template <class T> bool parseNumber(const QString& text, T& into)
 // would; otherwise the program would keep the group's first selected member.
 void clearGroupSiblings(SettingsImage& image, const QString& name)
 {
-    struct Group {
-        const char* control;
-        std::initializer_list<int> members;
-    };
-    static const Group groups[] = {{"Option3", {0, 1}}, {"Option3", {7, 6}}, {"Option3", {3, 2}},
-                                   {"Option3", {4, 5}}, {"Option2", {0, 1}}, {"Option2", {2, 3}},
-                                   {"Option6", {0, 1}}, {"Option7", {0, 1}}, {"Option4", {0, 1, 2}}};
-    auto fieldName = [](const char* control, int i) {
-        return QStringLiteral("%1(%2)").arg(QLatin1String(control)).arg(i);
-    };
-    for (const Group& g : groups) {
-        bool inGroup = false;
-        for (int m : g.members)
-            inGroup = inGroup || fieldName(g.control, m).compare(name, Qt::CaseInsensitive) == 0;
-        if (!inGroup)
-            continue;
-        for (SettingsFieldRef& f : settingsFields(image))
-            for (int m : g.members)
-                if (f.name == fieldName(g.control, m) && f.name.compare(name, Qt::CaseInsensitive) != 0)
-                    *std::get<qint16*>(f.value) = 0;
-    }
+    const SettingDescriptor* chosen = findSetting(name);
+    if (!chosen || chosen->rule != SettingRule::Group)
+        return;
+    for (const SettingDescriptor& d : settingDescriptors())
+        if (d.rule == SettingRule::Group && d.detail == chosen->detail && &d != chosen)
+            *std::get<qint16*>(d.inStored(image.options)) = 0;
 }
 
 bool assign(SettingsImage& image, const QString& assignment)

@@ -132,9 +132,8 @@ void Application::raiseConsole()
 void Application::SetDefaultProp()
 {
     frmOption& options = ensureOptions();
+    // The options start at the settings list's defaults.
     OptionSet o = options.options();
-    o.Check1 = 1;
-    o.Command5 = {0x00FFFFFF, 0x00C0FFC0, 0x0080C0FF};
     // An installed copy's first run opens on the demo installed with it; a
     // settings file, once written, replaces all of this.
     if (const QString data = installedDataFolder();

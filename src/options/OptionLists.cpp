@@ -1,6 +1,6 @@
 #include "options/OptionLists.h"
 
-#include "common/PanelCells.h"
+#include "options/SettingDescriptors.h"
 
 namespace velodna {
 
@@ -40,19 +40,18 @@ QStringList ticketNumberStyleEntries()
     return entries;
 }
 
-std::array<OptionGroup, 9> optionGroups(OptionSet& o)
+std::array<OptionGroup, kOptionGroupCount> optionGroups(OptionSet& o)
 {
-    return {{
-        {{&o.Option3[kPanelsAutomatic], &o.Option3[kPanelsIndividual]}, 2, 0},
-        {{&o.Option3[kPanelPictureOption3[0].builtIn], &o.Option3[kPanelPictureOption3[0].userFile]}, 2, 0},
-        {{&o.Option3[kPanelPictureOption3[1].builtIn], &o.Option3[kPanelPictureOption3[1].userFile]}, 2, 0},
-        {{&o.Option3[kPanelPictureOption3[2].builtIn], &o.Option3[kPanelPictureOption3[2].userFile]}, 2, 0},
-        {{&o.Option2[0], &o.Option2[1]}, 2, 0},
-        {{&o.Option2[2], &o.Option2[3]}, 2, 0},
-        {{&o.Option6[0], &o.Option6[1]}, 2, 1},
-        {{&o.Option7[0], &o.Option7[1]}, 2, 0},
-        {{&o.Option4[0], &o.Option4[1], &o.Option4[2]}, 3, 0},
-    }};
+    std::array<OptionGroup, kOptionGroupCount> groups{};
+    for (const SettingDescriptor& d : settingDescriptors()) {
+        if (d.rule != SettingRule::Group)
+            continue;
+        OptionGroup& g = groups.at(size_t(d.detail));
+        if (d.defaultValue != 0)
+            g.defaultMember = g.count;
+        g.members[g.count++] = std::get<bool*>(d.inOptions(o));
+    }
+    return groups;
 }
 
 void normalizeOptionGroups(OptionSet& o)
@@ -72,41 +71,32 @@ void normalizeOptionGroups(OptionSet& o)
 
 void normalizeAsControlsShow(OptionSet& o, const OptionSet& before)
 {
-    auto check = [](qint16& v) { v = v != 0 ? 1 : 0; };
-    auto list = [](qint16& v, qint16 was, int count) {
-        if (v < -1 || v >= count)
-            v = was;
-    };
-    auto colour = [](Colour& c) { c &= 0x00FFFFFFu; };
-    auto text = [](QString& t) {
-        if (t.size() > kOptionTextMaxLength)
-            t.truncate(kOptionTextMaxLength);
-    };
-
-    for (QString& t : o.Text2)
-        text(t);
-    check(o.Check1);
-    for (Colour& c : o.Command5)
-        colour(c);
-    list(o.Combo2, before.Combo2, int(ticketNumberStyleEntries().size()));
-    check(o.Check2);
-    for (QString& t : o.txtSelectPanel)
-        text(t);
-    for (Colour& c : o.Command8)
-        colour(c);
-    for (qint16& c : o.Check3)
-        check(c);
-    for (size_t k = 0; k < o.Combo4.size(); ++k)
-        list(o.Combo4[k], before.Combo4[k], k == 4 ? kDataColumnCount : kFareCellCount);
-    for (Colour& c : o.Command9)
-        colour(c);
-    list(o.Combo3, before.Combo3, int(stopNameFontEntries().size()));
-    check(o.Check4);
-    for (QString& t : o.txtSelectSound)
-        text(t);
-    list(o.Combo1, before.Combo1, kDataColumnCount);
-    check(o.chkUseSeiriPrev);
-    text(o.txtSeiriPlgDir);
+    OptionSet was = before;
+    for (const SettingDescriptor& d : settingDescriptors()) {
+        const OptionRef field = d.inOptions(o);
+        switch (d.rule) {
+        case SettingRule::Check: {
+            qint16& v = *std::get<qint16*>(field);
+            v = v != 0 ? 1 : 0;
+            break;
+        }
+        case SettingRule::List: {
+            qint16& v = *std::get<qint16*>(field);
+            if (v < -1 || v >= settingListCount(d.list()))
+                v = *std::get<qint16*>(d.inOptions(was));
+            break;
+        }
+        case SettingRule::Colour:
+            *std::get<Colour*>(field) &= 0x00FFFFFFu;
+            break;
+        case SettingRule::Text:
+            if (QString& t = *std::get<QString*>(field); d.detail > 0 && t.size() > d.detail)
+                t.truncate(d.detail);
+            break;
+        case SettingRule::Group:
+            break; // normalizeOptionGroups
+        }
+    }
 }
 
 } // namespace velodna

@@ -3,6 +3,7 @@
 // of the option set. Kept free of widgets so the settings file and the tests
 // can use them without a dialog.
 #include "options/OptionSet.h"
+#include "options/SettingDescriptors.h"
 
 #include <QStringList>
 #include <array>
@@ -27,7 +28,7 @@ struct OptionGroup {
 };
 
 // Every option-button group of the set, pointing into o.
-std::array<OptionGroup, 9> optionGroups(OptionSet& o);
+std::array<OptionGroup, kOptionGroupCount> optionGroups(OptionSet& o);
 
 // Makes each group hold exactly one selected member: the first selected one
 // in listing order, or the group's default member when none is selected.

@@ -11,41 +11,44 @@
 namespace velodna {
 
 struct OptionSet {
+    // The defaults come from the settings list (options/SettingDescriptors).
+    OptionSet();
+
     // Page 0: folders.
     std::array<QString, 2> Text2{}; // fare files, announcement files
 
     // Page 1: panel pictures and ticket-number labels.
-    qint16 Check1 = 0; // labels shown (start-up sets 1)
-    std::array<Colour, 3> Command5{0x00FFFFFF, 0x00C0FFC0, 0x0080C0FF};
+    qint16 Check1 = 0; // labels shown
+    std::array<Colour, 3> Command5{};
     qint16 Combo2 = 0; // numbering style
     qint16 Check2 = 0; // leading zero
     // Option3: 0/1 group A, then one {built-in, user file} pair per backlight
     // state (kPanelPictureOption3 below).
-    std::array<bool, 8> Option3{true, false, false, true, true, false, false, true};
+    std::array<bool, 8> Option3{};
     std::array<QString, 3> txtSelectPanel{};
 
     // Page 2: digit cells and information digits.
-    std::array<Colour, 3> Command8{0x00808080, 0x00969696, 0x0072D2F8};
+    std::array<Colour, 3> Command8{};
     std::array<qint16, 5> Check3{};
-    std::array<qint16, 5> Combo4{}; // 0..3: cell index (0..69), 4: data column index (0..149)
+    std::array<qint16, 5> Combo4{}; // 0..3: cell index, 4: data column index
 
     // Page 3: stop-name display.
-    std::array<Colour, 2> Command9{0x00808080, 0x0000FFFF};
-    qint16 Combo3 = -1; // font option, -1 none
-    qint16 Check4 = 0;  // bold
+    std::array<Colour, 2> Command9{};
+    qint16 Combo3 = 0; // font option, -1 none
+    qint16 Check4 = 0; // bold
 
     // Page 4: sounds. Index 2 exists only to keep the numbering; it is unused.
     std::array<QString, 11> txtSelectSound{};
-    std::array<bool, 4> Option2{true, false, true, false}; // 0/1 stepping, 2/3 before announcement
-    std::array<bool, 2> Option6{false, true};              // stepping sound sync / async
-    std::array<bool, 2> Option7{true, false};              // before-announcement sound sync / async
-    qint16 Combo1 = 0;                                     // data column index (0..149)
+    std::array<bool, 4> Option2{}; // 0/1 stepping, 2/3 before announcement
+    std::array<bool, 2> Option6{}; // stepping sound sync / async
+    std::array<bool, 2> Option7{}; // before-announcement sound sync / async
+    qint16 Combo1 = 0;             // data column index
 
     // Page 5: ticket preview.
     qint16 chkUseSeiriPrev = 0;
     QString txtSeiriPlgDir;
-    std::array<bool, 3> Option4{true, false, false}; // date: now, route-set date, fixed
-    QString Label10;                                 // fixed date "yyyy/mm/dd"
+    std::array<bool, 3> Option4{}; // date: now, route-set date, fixed
+    QString Label10;               // fixed date "yyyy/mm/dd"
 
     bool operator==(const OptionSet&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "options/SettingsImage.h"
 
 #include "common/FailureCode.h"
+#include "options/SettingDescriptors.h"
 #include "reslib/Cp932.h"
 
 #include <QtEndian>
@@ -15,7 +16,8 @@ QString indexed(const char* name, int i)
 }
 
 // The one list of the layout: encoder, decoder and the tool all walk it, so
-// they cannot disagree about order or width.
+// they cannot disagree about order or width. The options' part of it is the
+// settings list.
 // Names cost more to format than the values cost to convert, so the encoder
 // and decoder walk the list without them.
 std::vector<SettingsFieldRef> buildFields(SettingsImage& img, bool withNames = true)
@@ -30,60 +32,9 @@ std::vector<SettingsFieldRef> buildFields(SettingsImage& img, bool withNames = t
         add(withNames ? indexed(name, i) : QString(), value);
     };
 
-    // Block 1.
-    addIdx("Text2", 0, &o.Text2[0]);
-    addIdx("Text2", 1, &o.Text2[1]);
-    // Block 2.
-    add(QStringLiteral("Check1"), &o.Check1);
-    for (int i = 0; i < 3; ++i)
-        addIdx("Command5", i, &o.Command5[i]);
-    add(QStringLiteral("Combo2"), &o.Combo2);
-    add(QStringLiteral("Check2"), &o.Check2);
-    for (int i : {0, 1, 7, 6, 3, 2, 4, 5})
-        addIdx("Option3", i, &o.Option3[i]);
-    for (int i = 0; i < 3; ++i)
-        addIdx("txtSelectPanel", i, &o.txtSelectPanel[i]);
-    // Block 3.
-    for (int i = 0; i < 3; ++i)
-        addIdx("Command8", i, &o.Command8[i]);
-    addIdx("Check3", 0, &o.Check3[0]);
-    addIdx("Combo4", 0, &o.Combo4[0]);
-    addIdx("Check3", 4, &o.Check3[4]);
-    addIdx("Check3", 1, &o.Check3[1]);
-    addIdx("Combo4", 1, &o.Combo4[1]);
-    addIdx("Check3", 2, &o.Check3[2]);
-    addIdx("Combo4", 2, &o.Combo4[2]);
-    addIdx("Check3", 3, &o.Check3[3]);
-    addIdx("Combo4", 4, &o.Combo4[4]);
-    addIdx("Combo4", 3, &o.Combo4[3]);
-    // Block 4.
-    addIdx("Command9", 0, &o.Command9[0]);
-    addIdx("Command9", 1, &o.Command9[1]);
-    add(QStringLiteral("Combo3"), &o.Combo3);
-    add(QStringLiteral("Check4"), &o.Check4);
-    // Block 5.
-    addIdx("txtSelectSound", 0, &o.txtSelectSound[0]);
-    addIdx("txtSelectSound", 1, &o.txtSelectSound[1]);
-    addIdx("Option2", 0, &o.Option2[0]);
-    addIdx("Option2", 1, &o.Option2[1]);
-    addIdx("Option6", 0, &o.Option6[0]);
-    addIdx("Option6", 1, &o.Option6[1]);
-    addIdx("txtSelectSound", 7, &o.txtSelectSound[7]);
-    add(QStringLiteral("Combo1"), &o.Combo1);
-    for (int i = 8; i <= 10; ++i)
-        addIdx("txtSelectSound", i, &o.txtSelectSound[i]);
-    addIdx("Option2", 2, &o.Option2[2]);
-    addIdx("Option2", 3, &o.Option2[3]);
-    addIdx("Option7", 0, &o.Option7[0]);
-    addIdx("Option7", 1, &o.Option7[1]);
-    for (int i = 3; i <= 6; ++i)
-        addIdx("txtSelectSound", i, &o.txtSelectSound[i]);
-    // Block 6.
-    add(QStringLiteral("chkUseSeiriPrev"), &o.chkUseSeiriPrev);
-    add(QStringLiteral("txtSeiriPlgDir"), &o.txtSeiriPlgDir);
-    for (int i = 0; i < 3; ++i)
-        addIdx("Option4", i, &o.Option4[i]);
-    add(QStringLiteral("Label10"), &o.Label10);
+    // Blocks 1 to 6: the options, as the settings list orders them.
+    for (const SettingDescriptor& d : settingDescriptors())
+        std::visit([&](auto* value) { add(withNames ? d.name() : QString(), value); }, d.inStored(o));
     // Block 7.
     add(QStringLiteral("frmCtl.PanelChoice"), &c.PanelChoice);
     add(QStringLiteral("frmCtl.HScroll1(0)"), &c.HScroll1[0]);
@@ -240,35 +191,27 @@ QString firstOverlongString(const SettingsImage& image)
 
 OptionFields optionFieldsFrom(const OptionSet& o)
 {
+    OptionSet& from = const_cast<OptionSet&>(o); // only read
     OptionFields f;
-    f.Text2 = o.Text2;
-    f.Check1 = o.Check1;
-    f.Command5 = o.Command5;
-    f.Combo2 = o.Combo2;
-    f.Check2 = o.Check2;
-    for (int i = 0; i < 8; ++i)
-        f.Option3[i] = optionValue(o.Option3[i]);
-    f.txtSelectPanel = o.txtSelectPanel;
-    f.Command8 = o.Command8;
-    f.Check3 = o.Check3;
-    f.Combo4 = o.Combo4;
-    f.Command9 = o.Command9;
-    f.Combo3 = o.Combo3;
-    f.Check4 = o.Check4;
-    f.txtSelectSound = o.txtSelectSound;
-    f.txtSelectSound[2].clear();
-    for (int i = 0; i < 4; ++i)
-        f.Option2[i] = optionValue(o.Option2[i]);
-    for (int i = 0; i < 2; ++i) {
-        f.Option6[i] = optionValue(o.Option6[i]);
-        f.Option7[i] = optionValue(o.Option7[i]);
+    for (const SettingDescriptor& d : settingDescriptors()) {
+        const OptionRef value = d.inOptions(from);
+        const StoredRef into = d.inStored(f);
+        switch (d.rule) {
+        case SettingRule::Check:
+        case SettingRule::List:
+            *std::get<qint16*>(into) = *std::get<qint16*>(value);
+            break;
+        case SettingRule::Group:
+            *std::get<qint16*>(into) = optionValue(*std::get<bool*>(value));
+            break;
+        case SettingRule::Text:
+            *std::get<QString*>(into) = *std::get<QString*>(value);
+            break;
+        case SettingRule::Colour:
+            *std::get<quint32*>(into) = *std::get<Colour*>(value);
+            break;
+        }
     }
-    f.Combo1 = o.Combo1;
-    f.chkUseSeiriPrev = o.chkUseSeiriPrev;
-    f.txtSeiriPlgDir = o.txtSeiriPlgDir;
-    for (int i = 0; i < 3; ++i)
-        f.Option4[i] = optionValue(o.Option4[i]);
-    f.Label10 = o.Label10;
     return f;
 }
 

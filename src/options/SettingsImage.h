@@ -24,27 +24,30 @@ inline constexpr int kSettingsMaxStringBytes = 0xFFFF;
 // Blocks 1 to 6: the options dialog. Option buttons are indexed by their
 // control index, whatever order the file stores them in.
 struct OptionFields {
+    // The defaults come from the settings list (options/SettingDescriptors).
+    OptionFields();
+
     std::array<QString, 2> Text2{};
-    qint16 Check1 = 1;
-    std::array<quint32, 3> Command5{0x00FFFFFF, 0x00C0FFC0, 0x0080C0FF};
+    qint16 Check1 = 0;
+    std::array<quint32, 3> Command5{};
     qint16 Combo2 = 0;
     qint16 Check2 = 0;
-    std::array<qint16, 8> Option3{-1, 0, 0, -1, -1, 0, 0, -1};
+    std::array<qint16, 8> Option3{};
     std::array<QString, 3> txtSelectPanel{};
-    std::array<quint32, 3> Command8{0x00808080, 0x00969696, 0x0072D2F8};
+    std::array<quint32, 3> Command8{};
     std::array<qint16, 5> Check3{};
     std::array<qint16, 5> Combo4{};
-    std::array<quint32, 2> Command9{0x00808080, 0x0000FFFF};
-    qint16 Combo3 = -1;
+    std::array<quint32, 2> Command9{};
+    qint16 Combo3 = 0;
     qint16 Check4 = 0;
     std::array<QString, 11> txtSelectSound{}; // index 2 is never stored
-    std::array<qint16, 4> Option2{-1, 0, -1, 0};
-    std::array<qint16, 2> Option6{0, -1};
-    std::array<qint16, 2> Option7{-1, 0};
+    std::array<qint16, 4> Option2{};
+    std::array<qint16, 2> Option6{};
+    std::array<qint16, 2> Option7{};
     qint16 Combo1 = 0;
     qint16 chkUseSeiriPrev = 0;
     QString txtSeiriPlgDir;
-    std::array<qint16, 3> Option4{-1, 0, 0};
+    std::array<qint16, 3> Option4{};
     QString Label10; // the dialog fills in today's date
     bool operator==(const OptionFields&) const = default;
 };

@@ -308,6 +308,10 @@ TEST_F(OptionDialog, EnablingRulesFollowTheirSwitches)
          {dlg->Frame10, dlg->Frame7},
          {dlg->Frame10, dlg->Frame7}},
     };
+    // Every switch starts off; the labels' switch is on by default.
+    OptionSet off;
+    off.Check1 = 0;
+    dlg->setOptions(off);
     dlg->show();
     auto expectState = [](const Rule& r, bool on, const char* how) {
         SCOPED_TRACE(std::string(r.what) + (on ? " on " : " off ") + how);
@@ -319,13 +323,13 @@ TEST_F(OptionDialog, EnablingRulesFollowTheirSwitches)
     for (const Rule& r : rules) {
         expectState(r, false, "at load");
 
-        OptionSet o;
+        OptionSet o = off;
         r.turnOn(o);
         dlg->setOptions(o);
         expectState(r, true, "by setOptions");
         dlg->setOptions(o); // the same value twice must not flip anything
         expectState(r, true, "by setOptions twice");
-        dlg->setOptions(OptionSet{});
+        dlg->setOptions(off);
         expectState(r, false, "back by setOptions");
 
         for (int k = 0; k < 6; ++k)

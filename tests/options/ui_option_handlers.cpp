@@ -165,7 +165,8 @@ TEST_F(OptionHandlers, ColourButtonsStartFromTheirColourAndKeepTheCustomColours)
         {dlg->Command9[0], [](const OptionSet& o) { return o.Command9[0]; }},
         {dlg->Command9[1], [](const OptionSet& o) { return o.Command9[1]; }},
     };
-    dlg->Check1->click(); // the label colours are usable while labels are on
+    if (!dlg->Check1->isChecked())
+        dlg->Check1->click(); // the label colours are usable while labels are on
     dlg->customColors()[0] = 0x00ABCDEF;
     quint32 n = 0;
     for (const Button& b : buttons) {

@@ -2,11 +2,11 @@
 
 #include "common/AppInfo.h"
 #include "common/Clock.h"
-#include "common/PanelCells.h"
 #include "common/Units.h"
 #include "common/ui/TaskBar.h"
 #include "options/OptionLists.h"
 #include "options/PickerFilters.h"
+#include "options/SettingDescriptors.h"
 #include "options/ui/ColourButton.h"
 #include "options/ui/WrapButtons.h"
 #include "panel/ui/Z_Degit.h"
@@ -327,7 +327,7 @@ QWidget* frmOption::createPanelPage()
     }
     f3->addLayout(colours, 1, 0, 1, 2);
     const QString styleLabel = QStringLiteral("整理券番号表示設定");
-    Combo2 = makeCombo(styleLabel, ticketNumberStyleEntries(), options_.Combo2, binder_);
+    Combo2 = makeCombo(styleLabel, settingListEntries("Combo2"), options_.Combo2, binder_);
     Check2 = makeCheck(QStringLiteral("数字が1桁の番号は頭に0を付け足す"), options_.Check2, binder_);
     auto* styleRow = tight(new QHBoxLayout, 0, 4);
     styleRow->addWidget(makeLabel(styleLabel, Combo2));
@@ -426,19 +426,18 @@ QWidget* frmOption::createDigitPage()
     };
     static const char16_t* const heads[3] = {u"停留所の順番（区間・個数）を、", u"整理券番号を、",
                                              u"系統番号を、"};
-    const QStringList cellEntries = countingEntries(kFareCellCount);
-    const QStringList columnEntries = countingEntries(kDataColumnCount);
     for (int k = 0; k < 3; ++k) {
         const QString head = QString::fromUtf16(heads[k]);
         Check3[k] = makeCheck(head, options_.Check3[k], binder_);
-        Combo4[k] =
-            makeCombo(head + QStringLiteral("…") + cellTail, cellEntries, options_.Combo4[k], binder_);
+        Combo4[k] = makeCombo(head + QStringLiteral("…") + cellTail, settingListEntries("Combo4", k),
+                              options_.Combo4[k], binder_);
     }
     Check3[4] = makeCheck(QStringLiteral("0から数える"), options_.Check3[4], binder_);
     Check3[3] = makeCheck(QStringLiteral("データの"), options_.Check3[3], binder_);
-    Combo4[4] = makeCombo(QStringLiteral("データの…列目"), columnEntries, options_.Combo4[4], binder_);
-    Combo4[3] =
-        makeCombo(QStringLiteral("列目の値を、…") + cellTail, cellEntries, options_.Combo4[3], binder_);
+    Combo4[4] = makeCombo(QStringLiteral("データの…列目"), settingListEntries("Combo4", 4),
+                          options_.Combo4[4], binder_);
+    Combo4[3] = makeCombo(QStringLiteral("列目の値を、…") + cellTail, settingListEntries("Combo4", 3),
+                          options_.Combo4[3], binder_);
     addRow({Check3[0], Combo4[0], makeLabel(cellTail), Check3[4]});
     addRow({Check3[1], Combo4[1], makeLabel(cellTail)});
     addRow({Check3[2], Combo4[2], makeLabel(cellTail)});
@@ -461,7 +460,7 @@ QWidget* frmOption::createStopNamePage()
         g->addWidget(Command9[k], k, 1, Qt::AlignLeft);
     }
     const QString fontLabel = QStringLiteral("フォントオプション：");
-    Combo3 = makeCombo(fontLabel, stopNameFontEntries(), options_.Combo3, binder_);
+    Combo3 = makeCombo(fontLabel, settingListEntries("Combo3"), options_.Combo3, binder_);
     g->addWidget(makeLabel(fontLabel, Combo3), 2, 0, Qt::AlignRight);
     g->addWidget(Combo3, 2, 1, Qt::AlignLeft);
     Check4 = makeCheck(QStringLiteral("太字（表示の不具合はサポート対象外）"), options_.Check4, binder_);
@@ -596,8 +595,8 @@ QWidget* frmOption::createSoundPage()
         // The data column (stepping only) reads as the start of a sentence
         // that each case row finishes.
         if (s.k == 1) {
-            Combo1 = makeCombo(QStringLiteral("運賃データの…列目のデータが、"),
-                               countingEntries(kDataColumnCount), options_.Combo1, binder_);
+            Combo1 = makeCombo(QStringLiteral("運賃データの…列目のデータが、"), settingListEntries("Combo1"),
+                               options_.Combo1, binder_);
             auto* columnRow = tight(new QHBoxLayout, 0, 3);
             columnRow->addSpacing(16);
             columnRow->addWidget(makeLabel(QStringLiteral("運賃データの")));

@@ -4,6 +4,7 @@
 #include "common/AtomicFile.h"
 #include "common/Clock.h"
 #include "common/FailureCode.h"
+#include "options/SettingDescriptors.h"
 #include "options/ui/frmOption.h"
 #include "panel/ui/Form1.h"
 #include "panel/ui/Z_Degit.h"
@@ -25,63 +26,9 @@ namespace {
 // The longest file the layout can describe: every string at its full count.
 constexpr qint64 kMaxSettingsFileBytes = kSettingsFixedBytes + 40LL * kSettingsMaxStringBytes;
 
-SettingsFailure refused(const QString& field, int value)
-{
-    return {kInvalidPropertyValue,
-            QStringLiteral("プロパティの値が無効です。(%1 = %2)").arg(field).arg(value)};
-}
-
 QString messageText(const SettingsFailure& f)
 {
     return QStringLiteral("エラー Code:%1\n内容:%2").arg(f.code).arg(f.description);
-}
-
-// Applies stored values to a copy of the options one control at a time, in
-// restore order, and remembers the first one a control would refuse; from then
-// on nothing more is taken.
-class OptionRestore {
-  public:
-    explicit OptionRestore(OptionSet o) : o_(std::move(o)) {}
-    bool ok() const { return !failure_; }
-    const std::optional<SettingsFailure>& failure() const { return failure_; }
-    OptionSet& set() { return o_; }
-
-    void check(const QString& name, qint16 v, qint16& into)
-    {
-        if (ok() && accept(name, v, 0, 1))
-            into = v;
-    }
-    void list(const QString& name, qint16 v, int count, qint16& into)
-    {
-        if (ok() && accept(name, v, -1, count - 1))
-            into = v;
-    }
-    template <class T, class U> void take(const T& v, U& into)
-    {
-        if (ok())
-            into = v;
-    }
-    void option(qint16 v, bool& into)
-    {
-        if (ok())
-            into = v != 0;
-    }
-
-  private:
-    bool accept(const QString& name, int v, int lo, int hi)
-    {
-        if (v >= lo && v <= hi)
-            return true;
-        failure_ = refused(name, v);
-        return false;
-    }
-    OptionSet o_;
-    std::optional<SettingsFailure> failure_;
-};
-
-QString idx(const char* name, int i)
-{
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
 }
 
 int codeFor(const FileError& e)
@@ -161,58 +108,15 @@ OptionFields GetOptionInfo(const frmOption& dlg)
 std::optional<SettingsFailure> SetOptionInfo(frmOption& dlg, const OptionFields& f,
                                              const std::function<void()>& reapplyBacklight)
 {
-    OptionRestore r(dlg.options());
-    OptionSet& o = r.set();
-    r.take(f.Text2, o.Text2);
-    r.check(QStringLiteral("Check1"), f.Check1, o.Check1);
-    r.take(f.Command5, o.Command5);
-    r.list(QStringLiteral("Combo2"), f.Combo2, 12, o.Combo2);
-    r.check(QStringLiteral("Check2"), f.Check2, o.Check2);
-    for (int i : {0, 1, 7, 6, 3, 2, 4, 5})
-        r.option(f.Option3[i], o.Option3[i]);
-    r.take(f.txtSelectPanel, o.txtSelectPanel);
+    OptionSet o = dlg.options();
+    std::optional<SettingsFailure> failure = restoreOptions(o, f, 1, 2);
     dlg.setOptions(o);
-    if (!r.ok())
-        return r.failure();
+    if (failure)
+        return failure;
     // The backlight switch reads the pictures and label colours just set.
     if (reapplyBacklight)
         reapplyBacklight();
-
-    r.take(f.Command8, o.Command8);
-    r.check(idx("Check3", 0), f.Check3[0], o.Check3[0]);
-    r.list(idx("Combo4", 0), f.Combo4[0], 70, o.Combo4[0]);
-    r.check(idx("Check3", 4), f.Check3[4], o.Check3[4]);
-    r.check(idx("Check3", 1), f.Check3[1], o.Check3[1]);
-    r.list(idx("Combo4", 1), f.Combo4[1], 70, o.Combo4[1]);
-    r.check(idx("Check3", 2), f.Check3[2], o.Check3[2]);
-    r.list(idx("Combo4", 2), f.Combo4[2], 70, o.Combo4[2]);
-    r.check(idx("Check3", 3), f.Check3[3], o.Check3[3]);
-    r.list(idx("Combo4", 4), f.Combo4[4], 150, o.Combo4[4]);
-    r.list(idx("Combo4", 3), f.Combo4[3], 70, o.Combo4[3]);
-    r.take(f.Command9, o.Command9);
-    r.list(QStringLiteral("Combo3"), f.Combo3, 5, o.Combo3);
-    r.check(QStringLiteral("Check4"), f.Check4, o.Check4);
-    r.take(f.txtSelectSound[0], o.txtSelectSound[0]);
-    r.take(f.txtSelectSound[1], o.txtSelectSound[1]);
-    r.option(f.Option6[0], o.Option6[0]);
-    r.option(f.Option6[1], o.Option6[1]);
-    r.option(f.Option2[0], o.Option2[0]);
-    r.option(f.Option2[1], o.Option2[1]);
-    r.take(f.txtSelectSound[7], o.txtSelectSound[7]);
-    r.list(QStringLiteral("Combo1"), f.Combo1, 150, o.Combo1);
-    for (int i = 8; i <= 10; ++i)
-        r.take(f.txtSelectSound[i], o.txtSelectSound[i]);
-    r.option(f.Option7[0], o.Option7[0]);
-    r.option(f.Option7[1], o.Option7[1]);
-    r.option(f.Option2[2], o.Option2[2]);
-    r.option(f.Option2[3], o.Option2[3]);
-    for (int i = 3; i <= 6; ++i)
-        r.take(f.txtSelectSound[i], o.txtSelectSound[i]);
-    r.check(QStringLiteral("chkUseSeiriPrev"), f.chkUseSeiriPrev, o.chkUseSeiriPrev);
-    r.take(f.txtSeiriPlgDir, o.txtSeiriPlgDir);
-    for (int i = 0; i < 3; ++i)
-        r.option(f.Option4[i], o.Option4[i]);
-    r.take(f.Label10, o.Label10);
+    failure = restoreOptions(o, f, 3, 6);
     dlg.setOptions(o);
 
     const OptionSet& shown = dlg.options();
@@ -223,9 +127,9 @@ std::optional<SettingsFailure> SetOptionInfo(frmOption& dlg, const OptionFields&
     }
     // The stored plug-in is queried quietly: one that is missing or not a
     // plug-in leaves the ticket page's lists empty, and its path stays.
-    if (r.ok())
+    if (!failure)
         dlg.SetPlgin(shown.txtSeiriPlgDir);
-    return r.failure();
+    return failure;
 }
 
 SettingsImage collectSettings(Form1& panel, const frmOption& dlg, const ConsoleLink& console)

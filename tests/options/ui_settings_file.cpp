@@ -11,6 +11,7 @@
 #include "panel/ui/Z_Degit.h"
 #include "stopname/ui/ChimeiCtl_B.h"
 
+#include "common/StartInFolder.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <cerrno>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,18 +82,11 @@ class SettingsFile : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        clock_.setWallClock(QDateTime(QDate(2009, 3, 5), QTime(8, 0)));
-        setClock(&clock_);
-        saved_ = iniEnvironment();
+        start_.clock.setWallClock(QDateTime(QDate(2009, 3, 5), QTime(8, 0)));
         iniEnvironment() = {dir_.path(), fallback_.path(), QStringLiteral("VelodnaDar4"),
                             [this](const QString& text) { boxes << text; }};
     }
-    void TearDown() override
-    {
-        app.reset();
-        iniEnvironment() = saved_;
-        setClock(nullptr);
-    }
+    void TearDown() override { app.reset(); }
     void start()
     {
         app = std::make_unique<Application>();
@@ -111,9 +106,8 @@ class SettingsFile : public ::testing::Test {
     QStringList boxes;
 
   private:
-    ManualClock clock_;
     QTemporaryDir dir_, fallback_;
-    IniEnvironment saved_;
+    velodna::testing::StartInFolder start_{dir_.path(), fallback_.path()};
 };
 
 } // namespace

@@ -27,6 +27,8 @@ class StartInFolder {
     StartInFolder& operator=(const StartInFolder&) = delete;
 
     ManualClock clock;
+    // The program's own environment, as it was: its real message box among it.
+    const IniEnvironment& programs() const { return saved_; }
 
   private:
     IniEnvironment saved_;

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "common/StartInFolder.h"
+
 #include <gtest/gtest.h>
 
 using namespace velodna;
@@ -16,9 +18,7 @@ using namespace velodna;
 TEST(Accessibility, PanelIsAWindowConsoleAndOptionsAreDialogsAndTheirControlsKeepTheirRoles)
 {
     QTemporaryDir dir;
-    const IniEnvironment saved = iniEnvironment();
-    iniEnvironment().exeFolder = dir.path();
-    iniEnvironment().fallbackFolder = dir.path();
+    const velodna::testing::StartInFolder start(dir.path());
     {
         Application app;
         app.start();
@@ -42,5 +42,4 @@ TEST(Accessibility, PanelIsAWindowConsoleAndOptionsAreDialogsAndTheirControlsKee
         QAccessibleInterface* console = QAccessible::queryAccessibleInterface(app.console());
         EXPECT_GE(console->indexOfChild(QAccessible::queryAccessibleInterface(app.console()->Command2[1])), 0);
     }
-    iniEnvironment() = saved;
 }

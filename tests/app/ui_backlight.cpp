@@ -7,6 +7,9 @@
 #include "options/ui/mdlIniIo.h"
 #include "panel/ui/Form1.h"
 
+#include "common/StartInFolder.h"
+#include "common/TestFiles.h"
+
 #include <QBuffer>
 #include <QLabel>
 #include <QPushButton>
@@ -18,28 +21,20 @@ using namespace velodna;
 
 namespace {
 
-QImage solid(QRgb rgb)
-{
-    QImage img(Form1::kClientWidth, Form1::kClientHeight, QImage::Format_RGB32);
-    img.fill(rgb);
-    return img;
-}
+using velodna::testing::solid;
+const QSize kPanel{Form1::kClientWidth, Form1::kClientHeight};
 
 } // namespace
 
 TEST(BacklightApply, ApplyingTheOptionsWhileOn2IsSelectedReappliesOn2)
 {
-    ManualClock clock;
-    setClock(&clock);
     QTemporaryDir dir;
-    const IniEnvironment savedIni = iniEnvironment();
-    iniEnvironment().exeFolder = dir.path();
-    iniEnvironment().fallbackFolder = dir.path();
+    const velodna::testing::StartInFolder start(dir.path());
     {
         Application app;
         app.start();
         const QString path = dir.filePath(QStringLiteral("on2.bmp"));
-        const QImage user = solid(qRgb(0, 0, 200));
+        const QImage user = solid(kPanel, qRgb(0, 0, 200));
         ASSERT_TRUE(user.save(path, "BMP"));
 
         app.console()->Option4[2]->click();
@@ -61,6 +56,4 @@ TEST(BacklightApply, ApplyingTheOptionsWhileOn2IsSelectedReappliesOn2)
             EXPECT_EQ(app.panel()->lblSeiriNum(k)->palette().color(QPalette::WindowText),
                       colourFromBgr(0x00204060));
     }
-    iniEnvironment() = savedIni;
-    setClock(nullptr);
 }

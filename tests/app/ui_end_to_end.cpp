@@ -20,6 +20,8 @@
 #include <QtEndian>
 #include "console/test_fare_fixtures.h"
 
+#include "common/StartInFolder.h"
+
 #include <gtest/gtest.h>
 
 using namespace velodna;
@@ -46,23 +48,19 @@ QByteArray threeStopRoute()
 }
 
 struct EndToEnd : ::testing::Test {
-    ManualClock clock;
     QTemporaryDir dir;
+    // A first start: no settings file, whatever lies beside the test.
+    velodna::testing::StartInFolder start{dir.path()};
+    ManualClock& clock = start.clock;
     std::unique_ptr<Application> app;
     QStringList messages;
-    IniEnvironment savedIni;
 
     void SetUp() override
     {
-        setClock(&clock);
         // The sound module where the build put it, as the program finds it
         // beside itself.
         if (!audioModuleFolders().contains(QStringLiteral(VELODNA_AUDIO_MODULE_DIR)))
             audioModuleFolders().prepend(QStringLiteral(VELODNA_AUDIO_MODULE_DIR));
-        // A first start: no settings file, whatever lies beside the test.
-        savedIni = iniEnvironment();
-        iniEnvironment().exeFolder = dir.path();
-        iniEnvironment().fallbackFolder = dir.path();
         QFile f(dir.filePath(QStringLiteral("12.hy3")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(threeStopRoute());
@@ -75,12 +73,7 @@ struct EndToEnd : ::testing::Test {
         o.Text2[1] = dir.path();
         app->options()->setOptions(o);
     }
-    void TearDown() override
-    {
-        app.reset();
-        iniEnvironment() = savedIni;
-        setClock(nullptr);
-    }
+    void TearDown() override { app.reset(); }
 
     void click(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(12, 12)); }
     QVariant cell(int i) const { return app->panel()->Degit(i)->Value(); }

@@ -10,6 +10,7 @@
 #include "panel/ui/Form1.h"
 #include "panel/ui/PanelArt.h"
 
+#include "common/StartInFolder.h"
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <QTextLayout>
 #include <QToolTip>
 #include <QTranslator>
+
 #include <gtest/gtest.h>
 
 using namespace velodna;
@@ -139,18 +141,13 @@ void checkWidget(GlyphReport& r, QWidget* w)
 }
 
 struct Glyphs : ::testing::Test {
-    ManualClock clock;
     QTemporaryDir dir;
-    IniEnvironment savedIni;
+    velodna::testing::StartInFolder start{dir.path()};
     QTranslator* translator = nullptr;
     std::unique_ptr<Application> app;
 
     void SetUp() override
     {
-        setClock(&clock);
-        savedIni = iniEnvironment();
-        iniEnvironment().exeFolder = dir.path();
-        iniEnvironment().fallbackFolder = dir.path();
         // As the program runs: with Qt's Japanese button texts.
         translator = installTranslations(*qApp);
         app = std::make_unique<Application>();
@@ -163,8 +160,6 @@ struct Glyphs : ::testing::Test {
             QCoreApplication::removeTranslator(translator);
             delete translator;
         }
-        iniEnvironment() = savedIni;
-        setClock(nullptr);
     }
 };
 

@@ -17,6 +17,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "common/StartInFolder.h"
+
 #include <gtest/gtest.h>
 
 using namespace velodna;
@@ -86,23 +88,14 @@ TEST(CommandLineSwitches, ReadAnExportRequestOrRefuseTheLine)
 struct ExportRun : ::testing::Test {
     QTemporaryDir dir;
     QString exe;
-    IniEnvironment savedIni;
-    ManualClock clock;
+    velodna::testing::StartInFolder start{dir.path()};
+    ManualClock& clock = start.clock;
 
     void SetUp() override
     {
         exe = dir.filePath(QStringLiteral("VelodnaDar4"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(VELODNA_EXE), exe));
-        savedIni = iniEnvironment();
-        iniEnvironment().exeFolder = dir.path();
-        iniEnvironment().fallbackFolder = dir.path();
         iniEnvironment().baseName = QStringLiteral("VelodnaDar4");
-        setClock(&clock);
-    }
-    void TearDown() override
-    {
-        setClock(nullptr);
-        iniEnvironment() = savedIni;
     }
 
     struct Outcome {

@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
+#include "common/StartInFolder.h"
+
 #include <gtest/gtest.h>
 
 using namespace velodna;
@@ -21,23 +23,10 @@ using namespace velodna;
 namespace {
 
 struct ViewAcrossRuns : ::testing::Test {
-    ManualClock clock;
     QTemporaryDir dir;
-    IniEnvironment savedIni;
+    velodna::testing::StartInFolder start{dir.path()};
 
-    void SetUp() override
-    {
-        setClock(&clock);
-        savedIni = iniEnvironment();
-        iniEnvironment().exeFolder = dir.path();
-        iniEnvironment().fallbackFolder = dir.path();
-        iniEnvironment().baseName = QStringLiteral("VelodnaDar4");
-    }
-    void TearDown() override
-    {
-        iniEnvironment() = savedIni;
-        setClock(nullptr);
-    }
+    void SetUp() override { iniEnvironment().baseName = QStringLiteral("VelodnaDar4"); }
     QString iniPath() const { return dir.filePath(QStringLiteral("VelodnaDar4.ini")); }
 };
 

@@ -1,9 +1,9 @@
 #pragma once
 // Small fare-file byte fixtures shared by the fare tests.
+#include "common/TestFiles.h"
 #include "reslib/Cp932.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 namespace fixtures {
@@ -51,10 +51,6 @@ inline QByteArray fareFile(int count)
     return fareFile(count, count);
 }
 
-inline bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
+using velodna::testing::writeFile;
 
 } // namespace fixtures

@@ -8,9 +8,10 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include "common/TestFiles.h"
+#include "common/Unprivileged.h"
 #include <functional>
 #include <gtest/gtest.h>
-#include "common/Unprivileged.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,11 +19,8 @@ using namespace velodna;
 
 namespace {
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
+using velodna::testing::solid;
+using velodna::testing::writeFile;
 
 QByteArray encoded(const QImage& image, const char* format)
 {
@@ -31,13 +29,6 @@ QByteArray encoded(const QImage& image, const char* format)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes;
-}
-
-QImage solid(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(QColor(0x20, 0x80, 0xC0));
-    return img;
 }
 
 void put32(QByteArray& b, quint32 v)
@@ -77,7 +68,7 @@ QByteArray gif(quint16 w, quint16 h)
 // A small JPEG whose frame header claims w x h.
 QByteArray jpegClaiming(quint16 w, quint16 h)
 {
-    QByteArray b = encoded(solid(8, 8), "JPEG");
+    QByteArray b = encoded(solid({8, 8}), "JPEG");
     const qsizetype sof = b.indexOf("\xff\xc0");
     if (sof < 0)
         return {};
@@ -114,8 +105,8 @@ class FailingDevice final : public QIODevice {
 
 TEST(PanelPictureLoad, FilesByContent)
 {
-    const QByteArray bmp = encoded(solid(8, 4), "BMP");
-    const QByteArray jpeg = encoded(solid(690, 317), "JPEG");
+    const QByteArray bmp = encoded(solid({8, 4}), "BMP");
+    const QByteArray jpeg = encoded(solid({690, 317}), "JPEG");
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -129,7 +120,7 @@ TEST(PanelPictureLoad, FilesByContent)
         {"BMP cut inside its headers", bmp.left(30), PictureOutcome::Failed, kInvalidPicture, {}},
         {"JPEG cut before its first scan", jpeg.left(300), PictureOutcome::Failed, kInvalidPicture, {}},
         {"BMP headers that promise pixels", bmpHeaderOnly(8, 4), PictureOutcome::Failed, kInvalidPicture, {}},
-        {"1x1 BMP", encoded(solid(1, 1), "BMP"), PictureOutcome::Loaded, 0, {1, 1}},
+        {"1x1 BMP", encoded(solid({1, 1}), "BMP"), PictureOutcome::Loaded, 0, {1, 1}},
         {"1x1 GIF", gif(1, 1), PictureOutcome::Loaded, 0, {1, 1}},
         {"panel-sized JPEG", jpeg, PictureOutcome::Loaded, 0, {690, 317}},
         {"BMP declaring 20000x20000", bmpHeaderOnly(20000, 20000), PictureOutcome::Failed, kOutOfMemory, {}},
@@ -194,7 +185,7 @@ TEST(PanelPictureLoad, FileChangedAfterTheExistenceTest)
         const QString sub = root.filePath(QStringLiteral("panels"));
         const QString path = sub + QStringLiteral("/on1.bmp");
         ASSERT_TRUE(QDir().mkdir(sub));
-        ASSERT_TRUE(writeFile(path, encoded(solid(2, 2), "BMP")));
+        ASSERT_TRUE(writeFile(path, encoded(solid({2, 2}), "BMP")));
         const PictureLoad r = loadPanelPicture(path, [&] { c.change(sub, path); });
         EXPECT_EQ(r.outcome, PictureOutcome::Failed);
         EXPECT_EQ(r.code, c.code);
@@ -207,7 +198,7 @@ TEST(PanelPictureLoad, FileAboveTheByteLimitIsNotRead)
     const QString path = dir.filePath(QStringLiteral("huge.bmp"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(f.write(encoded(solid(2, 2), "BMP")) > 0);
+    ASSERT_TRUE(f.write(encoded(solid({2, 2}), "BMP")) > 0);
     ASSERT_TRUE(f.resize(kMaxPanelPictureFileBytes + 1)); // sparse: costs no disk
     f.close();
     const PictureLoad r = loadPanelPicture(path);
@@ -217,7 +208,7 @@ TEST(PanelPictureLoad, FileAboveTheByteLimitIsNotRead)
 
 TEST(PanelPictureLoad, ReadErrorIsADeviceError)
 {
-    const QByteArray bmp = encoded(solid(16, 16), "BMP");
+    const QByteArray bmp = encoded(solid({16, 16}), "BMP");
     FailingDevice device(bmp.left(100));
     const PictureLoad r = readPanelPicture(device);
     EXPECT_EQ(r.outcome, PictureOutcome::Failed);
@@ -228,7 +219,7 @@ TEST(PanelPictureLoad, UnreadableFileIsAnAccessError)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("locked.bmp"));
-    ASSERT_TRUE(writeFile(path, encoded(solid(2, 2), "BMP")));
+    ASSERT_TRUE(writeFile(path, encoded(solid({2, 2}), "BMP")));
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
     const auto load = [&] {
         const PictureLoad r = loadPanelPicture(path);

@@ -7,6 +7,8 @@
 #include "panel/ui/Form1.h"
 #include "sound/SoundPlayer.h"
 
+#include "common/TestFiles.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
@@ -22,12 +24,8 @@ using namespace velodna;
 
 namespace {
 
-QImage solid(QRgb rgb)
-{
-    QImage img(Form1::kClientWidth, Form1::kClientHeight, QImage::Format_RGB32);
-    img.fill(rgb);
-    return img;
-}
+using velodna::testing::solid;
+const QSize kPanel{Form1::kClientWidth, Form1::kClientHeight};
 
 struct Backlight : ::testing::Test {
     QTemporaryDir dir;
@@ -41,7 +39,7 @@ struct Backlight : ::testing::Test {
     void SetUp() override
     {
         for (int i = 0; i < 3; ++i)
-            panel.imgRes(i) = solid(qRgb(10 * (i + 1), 0, 0));
+            panel.imgRes(i) = solid(kPanel, qRgb(10 * (i + 1), 0, 0));
         console = std::make_unique<frmCtl>(&panel, &options, &sound);
         console->showCritical = [this](const QString& title, const QString& text) {
             criticals.emplace_back(title, text);
@@ -86,7 +84,7 @@ QByteArray bmp(const QImage& img)
 
 TEST_F(Backlight, On1UserFileByContent)
 {
-    const QImage user = solid(qRgb(0, 200, 0));
+    const QImage user = solid(kPanel, qRgb(0, 200, 0));
     const struct {
         const char* name;
         std::optional<QByteArray> bytes; // none: the file was deleted
@@ -105,7 +103,7 @@ TEST_F(Backlight, On1UserFileByContent)
         QFile::remove(dir.filePath(QStringLiteral("user1.bmp")));
         if (c.bytes)
             writeUserFile(1, *c.bytes);
-        const QImage previous = solid(qRgb(1, 2, 3));
+        const QImage previous = solid(kPanel, qRgb(1, 2, 3));
         panel.setPicture(previous);
         panel.setLabelColour(0x00000000);
         criticals.clear();
@@ -129,7 +127,7 @@ TEST_F(Backlight, AutomaticAssignmentShowsTheBuiltInPictures)
 {
     setUserPanels(true);
     for (int i = 0; i < 3; ++i)
-        writeUserFile(i, bmp(solid(qRgb(0, 0, 50 * (i + 1)))));
+        writeUserFile(i, bmp(solid(kPanel, qRgb(0, 0, 50 * (i + 1)))));
     for (int i : {1, 2, 0}) {
         SCOPED_TRACE(i);
         console->Option4[size_t(i)]->click();

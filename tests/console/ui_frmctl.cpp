@@ -139,9 +139,7 @@ struct Console : ::testing::Test {
 
     void write(const QString& name, const QByteArray& bytes)
     {
-        QFile f(dir.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        ASSERT_TRUE(fixtures::writeFile(dir.filePath(name), bytes));
     }
     void keys(std::initializer_list<int> ks)
     {

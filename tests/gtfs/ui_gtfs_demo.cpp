@@ -12,6 +12,8 @@
 #include "sound/SoundPlayer.h"
 #include "stopname/ui/ChimeiCtl_B.h"
 
+#include "common/TestFiles.h"
+
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -20,6 +22,8 @@
 using namespace velodna;
 
 namespace {
+
+using velodna::testing::writeFile;
 
 class ScriptedVoice final : public VoiceEngine {
   public:
@@ -30,13 +34,6 @@ class ScriptedVoice final : public VoiceEngine {
     void release() override {}
     QStringList spoken;
 };
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 } // namespace
 
@@ -58,8 +55,8 @@ TEST(GtfsDemo, RouteTenRunsOnTheConsoleWithTheFeedsZoneFares)
     const FareFileEncode enc = encodeFareFile(imported.records);
     ASSERT_TRUE(enc.error.isEmpty());
     EXPECT_TRUE(checkFareFile(decodeFareFile(enc.bytes)).empty());
-    writeFile(dir.filePath(QStringLiteral("10.hy3")), enc.bytes);
-    writeFile(dir.filePath(QStringLiteral("10tp.csv")), writeTapeFile(imported.tape));
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("10.hy3")), enc.bytes));
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("10tp.csv")), writeTapeFile(imported.tape)));
     const QByteArray readings =
         mergeReadings({}, imported.readings, QStringLiteral("route 10")).value_or(QByteArray());
     EXPECT_TRUE(readings.contains(QStringLiteral("市役所前=しやくしょまえ\n").toUtf8()));

@@ -11,6 +11,8 @@
 #include "panel/ui/Z_Degit.h"
 #include "stopname/ui/ChimeiCtl_B.h"
 
+#include "common/StartInFolder.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -18,12 +20,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cerrno>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,24 +85,27 @@ class SettingsFile : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        clock_.setWallClock(QDateTime(QDate(2009, 3, 5), QTime(8, 0)));
-        setClock(&clock_);
-        saved_ = iniEnvironment();
+        start_.clock.setWallClock(QDateTime(QDate(2009, 3, 5), QTime(8, 0)));
         iniEnvironment() = {dir_.path(), fallback_.path(), QStringLiteral("VelodnaDar4"),
                             [this](const QString& text) { boxes << text; }};
     }
-    void TearDown() override
-    {
-        app.reset();
-        iniEnvironment() = saved_;
-        setClock(nullptr);
-    }
+    void TearDown() override { app.reset(); }
     void start()
     {
         app = std::make_unique<Application>();
         app->start();
     }
     void save() { SaveIni(*app->panel(), *app->options(), linkConsole(*app->console())); }
+    // The settings' messages in the program's own box instead of the list.
+    void useTheProgramsBox()
+    {
+        iniEnvironment().showMessage = start_.programs().showMessage;
+        // An earlier test's exit ended every event loop of this process and
+        // holds until the application's own loop runs again: a box would
+        // close the moment it opened.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
     QString file() const { return dir_.filePath(QStringLiteral("VelodnaDar4.in4")); }
     QString dirPath() const { return dir_.path(); }
     QString fallbackPath() const { return fallback_.path(); }
@@ -111,9 +119,8 @@ class SettingsFile : public ::testing::Test {
     QStringList boxes;
 
   private:
-    ManualClock clock_;
     QTemporaryDir dir_, fallback_;
-    IniEnvironment saved_;
+    velodna::testing::StartInFolder start_{dir_.path(), fallback_.path()};
 };
 
 } // namespace
@@ -215,6 +222,49 @@ TEST_F(SettingsFile, RefusedListIndexStopsTheRestoreThereWithTheErrorBox)
     EXPECT_NE(app->console()->pos(), QPoint(200, 100));
     EXPECT_NE(app->panel()->pos(), QPoint(10, 20));
     EXPECT_FALSE(app->console()->Check4->isChecked());
+}
+
+// The program's own boxes, whose event loops run whatever the program has
+// queued: one in the middle of the start-up, one at exit. Each is the modal
+// window while it waits; after the first the start-up ends with what the
+// restore took before the refusal, and the second waits only once the fresh
+// file is safe.
+TEST_F(SettingsFile, RefusedFileGetsTheProgramsOwnModalBoxesAtStartAndExit)
+{
+    SettingsImage img = storedImage();
+    img.options.Combo4[0] = 70;
+    writeAll(file(), encodeSettings(img));
+    useTheProgramsBox();
+    QStringList shown;
+    bool modal = true;
+    bool savedFirst = true;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                shown << box->text();
+                modal = modal && QApplication::activeModalWidget() == box;
+                if (shown.size() == 2)
+                    savedFirst = std::holds_alternative<SettingsImage>(decodeSettings(readAll(file())));
+                box->accept();
+            }
+    });
+    answer.start(20);
+
+    start();
+    ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("Combo4(0)"))) << shown[0].toStdString();
+    const OptionSet& o = app->options()->options();
+    EXPECT_EQ(o.Text2[0], QStringLiteral("運賃"));
+    EXPECT_EQ(o.Combo4[0], 0);
+    EXPECT_EQ(app->panel()->Degit(5)->ZeroMode(), 2);
+    EXPECT_FALSE(app->console()->Check4->isChecked());
+
+    app->console()->shutdown();
+    ASSERT_EQ(shown.size(), 2) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown[1].contains(QStringLiteral(".unreadable-"))) << shown[1].toStdString();
+    EXPECT_TRUE(savedFirst);
+    EXPECT_TRUE(modal);
 }
 
 TEST_F(SettingsFile, RefusedConsoleValuesStopBeforeThePanelPosition)

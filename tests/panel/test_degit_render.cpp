@@ -194,3 +194,125 @@ TEST(DegitRender, OsGenerationRule)
     EXPECT_FALSE(oldGenerationLook({2, 6}));
     EXPECT_FALSE(oldGenerationLook({2, 10}));
 }
+
+namespace {
+
+// The shapes a seven-segment position shows, drawn as the segments sit:
+// a bar on top, two bars down each side with a bar between them, a bar at
+// the foot.
+struct Shape {
+    char32_t c;
+    const char* rows[3];
+};
+constexpr Shape kShapes[] = {
+    // clang-format off
+    {'0', {" _ ", "| |", "|_|"}}, {'1', {"   ", "  |", "  |"}}, {'2', {" _ ", " _|", "|_ "}},
+    {'3', {" _ ", " _|", " _|"}}, {'4', {"   ", "|_|", "  |"}}, {'5', {" _ ", "|_ ", " _|"}},
+    {'6', {" _ ", "|_ ", "|_|"}}, {'7', {" _ ", "  |", "  |"}}, {'8', {" _ ", "|_|", "|_|"}},
+    {'9', {" _ ", "|_|", " _|"}}, {'-', {"   ", " _ ", "   "}}, {'_', {"   ", "   ", " _ "}},
+    {'A', {" _ ", "|_|", "| |"}}, {'b', {"   ", "|_ ", "|_|"}}, {'C', {" _ ", "|  ", "|_ "}},
+    {'c', {"   ", " _ ", "|_ "}}, {'d', {"   ", " _|", "|_|"}}, {'E', {" _ ", "|_ ", "|_ "}},
+    {'F', {" _ ", "|_ ", "|  "}}, {'H', {"   ", "|_|", "| |"}}, {'h', {"   ", "|_ ", "| |"}},
+    {'J', {"   ", "  |", "|_|"}}, {'L', {"   ", "|  ", "|_ "}}, {'n', {"   ", " _ ", "| |"}},
+    {'o', {"   ", " _ ", "|_|"}}, {'P', {" _ ", "|_|", "|  "}}, {'r', {"   ", " _ ", "|  "}},
+    {'t', {"   ", "|_ ", "|_ "}}, {'U', {"   ", "| |", "|_|"}}, {'u', {"   ", "   ", "|_|"}},
+    {'y', {"   ", "|_|", " _|"}},
+    // A letter drawn in one case only shows in that case; one with no
+    // shape at all, like a space, leaves the position dark.
+    {'a', {" _ ", "|_|", "| |"}}, {'B', {"   ", "|_ ", "|_|"}}, {'O', {"   ", " _ ", "|_|"}},
+    {'K', {"   ", "   ", "   "}}, {'M', {"   ", "   ", "   "}}, {' ', {"   ", "   ", "   "}},
+    // clang-format on
+};
+
+// Where each stroke of the shapes' rows lies: row, column.
+constexpr int kStrokes[7][2] = {{0, 1}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}};
+
+QImage litAlone(char32_t c, const DegitLook& look)
+{
+    const DegitSizeClass cls = degitSizeClass(look.degitSize);
+    QImage img(cls.pitchPx(), cls.heightPx(), QImage::Format_RGB32);
+    DrawDegit(img, QString::fromUcs4(&c, 1), 1, 0, 0, 0x00FFFFFF, look);
+    return img;
+}
+
+bool bright(const QImage& img, int x, int y)
+{
+    return img.rect().contains(x, y) && qGray(img.pixel(x, y)) >= 128;
+}
+
+// Middles of the bright runs along a row (across) or a column (down).
+std::vector<int> runMiddles(const QImage& img, int fixed, bool across)
+{
+    std::vector<int> out;
+    const int n = across ? img.width() : img.height();
+    int start = -1;
+    for (int i = 0; i <= n; ++i) {
+        const bool on = i < n && (across ? bright(img, i, fixed) : bright(img, fixed, i));
+        if (on && start < 0)
+            start = i;
+        if (!on && start >= 0) {
+            out.push_back((start + i - 1) / 2);
+            start = -1;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// The segments drawn in code light, for every character, the strokes of its
+// shape and no others. Each stroke's place is found on the drawn 8: the
+// middles of the three bars down its centre and of the two sides between
+// them.
+TEST(DegitRender, SegmentsDrawnInCodeShowEachCharactersShape)
+{
+    for (const DegitLook& face : looks()) {
+        if (!face.segmentsInCode)
+            continue;
+        for (bool old : {false, true}) {
+            DegitLook look = face;
+            look.bold = !old;
+            look.extraSpacing = old ? 1 : 0;
+            SCOPED_TRACE(describe(look) + " spacing " + std::to_string(look.extraSpacing));
+            const QImage eight = litAlone('8', look);
+            int left = eight.width(), right = -1;
+            for (int y = 0; y < eight.height(); ++y)
+                for (int x = 0; x < eight.width(); ++x)
+                    if (bright(eight, x, y)) {
+                        left = qMin(left, x);
+                        right = qMax(right, x);
+                    }
+            ASSERT_LT(left, right);
+            const int centre = (left + right) / 2;
+            const std::vector<int> bars = runMiddles(eight, centre, false);
+            ASSERT_EQ(bars.size(), 3u);
+            const std::vector<int> upper = runMiddles(eight, (bars[0] + bars[1]) / 2, true);
+            const std::vector<int> lower = runMiddles(eight, (bars[1] + bars[2]) / 2, true);
+            ASSERT_EQ(upper.size(), 2u);
+            ASSERT_EQ(lower.size(), 2u);
+            const QPoint at[7] = {
+                {centre, bars[0]},
+                {upper[0], (bars[0] + bars[1]) / 2},
+                {centre, bars[1]},
+                {upper[1], (bars[0] + bars[1]) / 2},
+                {lower[0], (bars[1] + bars[2]) / 2},
+                {centre, bars[2]},
+                {lower[1], (bars[1] + bars[2]) / 2},
+            };
+            for (const Shape& s : kShapes) {
+                const QImage img = litAlone(s.c, look);
+                std::string drawn = "\n   \n   \n   ";
+                std::string wanted = drawn;
+                for (int k = 0; k < 7; ++k) {
+                    const bool on = bright(img, at[k].x(), at[k].y());
+                    const auto [row, col] = kStrokes[k];
+                    const size_t i = size_t(1 + row * 4 + col);
+                    const char stroke = col == 1 ? '_' : '|';
+                    drawn[i] = on ? stroke : ' ';
+                    wanted[i] = s.rows[row][col];
+                }
+                EXPECT_EQ(drawn, wanted) << "character '" << char(s.c) << "'";
+            }
+        }
+    }
+}

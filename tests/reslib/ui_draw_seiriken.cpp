@@ -12,9 +12,13 @@
 #include "reslib/TicketPlugin.h"
 #include "reslib/ui/QVP4Res.h"
 
+#include "common/TestFiles.h"
+
 using namespace velodna;
 
 namespace {
+
+using velodna::testing::writeFile;
 
 QByteArray pluginText(const char* templ)
 {
@@ -27,13 +31,6 @@ QByteArray pluginText(const char* templ)
                       "company \"みなと観光バス\"\n"
                       "text 0 0 300 24 \"") +
            templ + "\" font=\"IPAGothic\" size=12\n";
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 QImage blank()
@@ -75,7 +72,7 @@ TEST(DrawSeiriken, DecodesItsArgumentsAndDrawsTheTicket)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("a.4SP");
-    writeFile(path, pluginText("{stop}|{date}|{time}|{route}|{ticket}|{row}|{company}"));
+    ASSERT_TRUE(writeFile(path, pluginText("{stop}|{date}|{time}|{route}|{ticket}|{row}|{company}")));
     ASSERT_TRUE(std::holds_alternative<TicketPlugin>(readTicketPluginFile(path)));
     const QImage drawn = drawSeiriken(path, QStringLiteral("髙島屋前～駅"));
     EXPECT_NE(drawn, blank());
@@ -85,13 +82,13 @@ TEST(DrawSeiriken, DecodesItsArgumentsAndDrawsTheTicket)
 TEST(DrawSeiriken, DrawsNothingWithoutAPlugin)
 {
     QTemporaryDir dir;
-    writeFile(dir.filePath("bad.4SP"), "VELODNA-4SP 99\n");
-    writeFile(dir.filePath("empty.4SP"), "");
+    ASSERT_TRUE(writeFile(dir.filePath("bad.4SP"), "VELODNA-4SP 99\n"));
+    ASSERT_TRUE(writeFile(dir.filePath("empty.4SP"), ""));
     QDir(dir.path()).mkdir("folder.4SP");
     for (const QString& path : {QString(), dir.filePath("missing.4SP"), dir.filePath("bad.4SP"),
                                 dir.filePath("empty.4SP"), dir.filePath("folder.4SP")})
         EXPECT_EQ(drawSeiriken(path), blank()) << path.toStdString();
-    writeFile(dir.filePath("good.4SP"), pluginText("{stop}"));
+    ASSERT_TRUE(writeFile(dir.filePath("good.4SP"), pluginText("{stop}")));
     QV4_DrawSeiriken(dir.filePath("good.4SP"), nullptr, {}, {}, {}, 0, 0, 0, -1); // no device: no crash
 }
 
@@ -99,13 +96,13 @@ TEST(DrawSeiriken, FollowsTheFileWhenItChangesOrGoes)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("t.4SP");
-    writeFile(path, pluginText("{stop}"));
+    ASSERT_TRUE(writeFile(path, pluginText("{stop}")));
     const QImage first = drawSeiriken(path);
     EXPECT_NE(first, blank());
     EXPECT_EQ(drawSeiriken(path), first);
 
     // Same size, newer time: read again.
-    writeFile(path, pluginText("{date}"));
+    ASSERT_TRUE(writeFile(path, pluginText("{date}")));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
@@ -114,17 +111,17 @@ TEST(DrawSeiriken, FollowsTheFileWhenItChangesOrGoes)
     EXPECT_NE(drawSeiriken(path), first);
 
     // Other size: read again; removed: nothing; back: drawn again.
-    writeFile(path, pluginText("{stop} {company}"));
+    ASSERT_TRUE(writeFile(path, pluginText("{stop} {company}")));
     EXPECT_EQ(drawSeiriken(path), expected(path));
     ASSERT_TRUE(QFile::remove(path));
     EXPECT_EQ(drawSeiriken(path), blank());
-    writeFile(path, pluginText("{stop}"));
+    ASSERT_TRUE(writeFile(path, pluginText("{stop}")));
     EXPECT_EQ(drawSeiriken(path), first);
 
     // Broken in place: nothing, until it is mended.
-    writeFile(path, "VELODNA-4SP 1\nsize 0 0\n");
+    ASSERT_TRUE(writeFile(path, "VELODNA-4SP 1\nsize 0 0\n"));
     EXPECT_EQ(drawSeiriken(path), blank());
-    writeFile(path, pluginText("{stop}"));
+    ASSERT_TRUE(writeFile(path, pluginText("{stop}")));
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime));
     f.close();

@@ -5,12 +5,13 @@
 #include "sound/SdlSpeechOutput.h"
 #include "sound/SoundChannels.h"
 
+#include "DiskCapture.h"
+#include "common/TestFiles.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include "DiskCapture.h"
 #include <QThread>
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@ namespace {
 
 using disk_capture::captureDir;
 using disk_capture::capturePath;
+using velodna::testing::writeFile;
 const bool kDiskDriver = disk_capture::useDiskDriver();
 
 constexpr int kRate = 44100;
@@ -111,7 +113,7 @@ class SdlTest : public ::testing::Test {
                                                       "synth", "0.3", "sine", "1000", "vol", "0.5"}),
             0);
         ASSERT_EQ(QProcess::execute(QStringLiteral("lame"), {"--quiet", "-b", "64", long1k, mp3}), 0);
-        writeFile(midi, midiFile(69, 480, 500000));
+        ASSERT_TRUE(writeFile(midi, midiFile(69, 480, 500000)));
         ASSERT_TRUE(sdlaudio::ensureOpen());
     }
 
@@ -122,13 +124,8 @@ class SdlTest : public ::testing::Test {
                                     QStringList{"-n", "-r", "22050", "-c", "1", "-b", "16", out} + args),
                   0);
     }
+
   public:
-    static void writeFile(const QString& path, const QByteArray& bytes)
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
     // One piano note held for `ticks` at 480 ticks a quarter and the given tempo.
     static QByteArray midiFile(int note, quint32 ticks, quint32 usPerQuarter)
     {
@@ -224,12 +221,12 @@ TEST_F(SdlTest, BadFilesAreSilent)
     const QString cutWave = d.filePath(QStringLiteral("cut.wav"));
     const QString wave = d.filePath(QStringLiteral("tone.wave"));
     const QString ogg = d.filePath(QStringLiteral("tone.ogg"));
-    writeFile(text, "This is not a sound.\r\n");
-    writeFile(empty, QByteArray());
-    writeFile(notMidi, "MThd but nothing after");
+    ASSERT_TRUE(writeFile(text, "This is not a sound.\r\n"));
+    ASSERT_TRUE(writeFile(empty, QByteArray()));
+    ASSERT_TRUE(writeFile(notMidi, "MThd but nothing after"));
     QFile whole(tone1k);
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
-    writeFile(cutWave, whole.read(30));
+    ASSERT_TRUE(writeFile(cutWave, whole.read(30)));
     ASSERT_TRUE(QFile::copy(tone1k, wave) && QFile::copy(tone1k, ogg));
 
     for (const QString& path : {text, empty, notMidi, cutWave, wave, ogg}) {
@@ -285,7 +282,7 @@ TEST_F(SdlTest, OverlongAndCrowdedMidiFilesAreRefused)
     };
     for (const auto& c : cases) {
         const QString path = d.filePath(QString::fromLatin1(c.name));
-        writeFile(path, c.bytes);
+        ASSERT_TRUE(writeFile(path, c.bytes));
         QElapsedTimer t;
         t.start();
         EXPECT_NE(opened(path, MediaKind::Sequencer), 0) << c.name;
@@ -348,7 +345,7 @@ TEST_F(SdlTest, AWaveChunkLongerThanTheFileIsCutToIt)
     ASSERT_GT(data, 0);
     bytes.replace(data + 4, 4, QByteArray::fromHex("F0FFFFFF"));
     const QString path = QDir(fixtures.path()).filePath(QStringLiteral("claims.wav"));
-    writeFile(path, bytes);
+    ASSERT_TRUE(writeFile(path, bytes));
     std::vector<unsigned char> pcm;
     {
         // Without a limit the allocation would succeed untouched; the fuzz
@@ -457,7 +454,7 @@ TEST_F(SdlTest, PreparedSoundsPlayAndChangedFilesAreDecodedAgain)
     QFile::remove(key);
     QFile::remove(song);
     ASSERT_TRUE(QFile::copy(tone1k, key) && QFile::copy(midi, song));
-    writeFile(broken, "not an mp3 at all");
+    ASSERT_TRUE(writeFile(broken, "not an mp3 at all"));
     media.prepare({key, song, broken, QString(), d.filePath(QStringLiteral("missing.wav"))});
     for (int i = 0; i < 500 && !(media.prepared(key) && media.prepared(song)); ++i)
         waitMs(10);

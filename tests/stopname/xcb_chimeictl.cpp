@@ -404,12 +404,19 @@ TEST_F(PresentedScrollTest, QueuedFramesShowTheStripAndGoAtEveryChange)
         expectShownNearItsTop(ctl, "in a new background");
     }
 
-    // The environment can keep the window moves.
+    // The environment can keep the window moves for a control made after.
+    ctl.hide();
     qputenv("VELODNA_NO_PRESENT", "1");
-    ctl.SetChimei(QStringLiteral(u"市役所南口前駅入口"));
-    runFor(150);
-    EXPECT_TRUE(ctl.shownByServer());
-    EXPECT_FALSE(ctl.framesQueuedInServer());
-    expectShownNearItsTop(ctl, "with the window moves");
+    ChimeiCtl_B moved;
     qunsetenv("VELODNA_NO_PRESENT");
+    moved.ReadProperties({.BackColor = 0x202020, .ForeColor = 0x00A0FF, .Speed = 20, .ScrollStartWait = 0,
+                          .Appearance = 0});
+    moved.move(40, 30);
+    moved.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&moved));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return moved.shownByServer(); }));
+    moved.SetChimei(QStringLiteral(u"市役所南口前駅入口"));
+    runFor(150);
+    EXPECT_FALSE(moved.framesQueuedInServer());
+    expectShownNearItsTop(moved, "with the window moves");
 }

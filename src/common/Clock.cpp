@@ -22,9 +22,21 @@ RealClock g_real;
 Clock* g_clock = &g_real;
 } // namespace
 
-qint64 RealClock::nowMs() const { return monotonic().elapsed(); }
+qint64 RealClock::nowMs() const
+{
+    return monotonic().elapsed();
+}
 
-QDateTime RealClock::currentDateTime() const { return QDateTime::currentDateTime(); }
+std::optional<qint64> RealClock::monotonicOffsetMs() const
+{
+    // QElapsedTimer reads CLOCK_MONOTONIC on the platforms the program runs on.
+    return -monotonic().msecsSinceReference();
+}
+
+QDateTime RealClock::currentDateTime() const
+{
+    return QDateTime::currentDateTime();
+}
 
 void RealClock::waitExcludingInput(int ms)
 {
@@ -71,7 +83,13 @@ void ManualClock::sleepMs(int ms)
     }
 }
 
-Clock& clock() { return *g_clock; }
-void setClock(Clock* c) { g_clock = c ? c : &g_real; }
+Clock& clock()
+{
+    return *g_clock;
+}
+void setClock(Clock* c)
+{
+    g_clock = c ? c : &g_real;
+}
 
 } // namespace velodna

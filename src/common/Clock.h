@@ -4,10 +4,12 @@
 #include <QDateTime>
 #include <QtGlobal>
 
+#include <optional>
+
 namespace velodna {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Monotonic milliseconds since an arbitrary origin.
     virtual qint64 nowMs() const = 0;
@@ -18,19 +20,24 @@ public:
     virtual void waitExcludingInput(int ms) = 0;
     // Block the caller outright for ms milliseconds (a plain sleep).
     virtual void sleepMs(int ms) = 0;
+    // nowMs() minus the milliseconds of CLOCK_MONOTONIC, for a clock that runs
+    // with it; none for one whose time moves only when told to. Work timed by
+    // another process (the X server's frames) needs it.
+    virtual std::optional<qint64> monotonicOffsetMs() const { return std::nullopt; }
 };
 
 class RealClock final : public Clock {
-public:
+  public:
     qint64 nowMs() const override;
     QDateTime currentDateTime() const override;
     void waitExcludingInput(int ms) override;
     void sleepMs(int ms) override;
+    std::optional<qint64> monotonicOffsetMs() const override;
 };
 
 // Deterministic clock for tests: waiting advances time at once.
 class ManualClock final : public Clock {
-public:
+  public:
     qint64 nowMs() const override { return now_; }
     QDateTime currentDateTime() const override { return wall_.addMSecs(now_); }
     void waitExcludingInput(int ms) override;
@@ -39,7 +46,7 @@ public:
     void setWallClock(const QDateTime& origin) { wall_ = origin; }
     qint64 totalWaitedMs() const { return waited_; }
 
-private:
+  private:
     qint64 now_ = 0;
     qint64 waited_ = 0;
     QDateTime wall_ = QDateTime(QDate(2026, 4, 1), QTime(9, 5, 0));

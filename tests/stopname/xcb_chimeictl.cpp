@@ -14,13 +14,16 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPainter>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
 #include <QWindow>
+
+#include <string>
 
 using namespace velodna;
 
@@ -67,6 +70,21 @@ QImage onScreen(const ChimeiCtl_B& c)
 QImage drawn(const ChimeiCtl_B& c)
 {
     return c.renderViewport().copy(visibleViewport(c));
+}
+
+// The screen once it shows what the control would draw, or after a second:
+// under a compositing manager the screen follows the windows a little later.
+QImage settledScreen(const ChimeiCtl_B& c)
+{
+    const QImage want = drawn(c);
+    QElapsedTimer waited;
+    waited.start();
+    QImage shot = onScreen(c);
+    while (shot != want && waited.elapsed() < 1000) {
+        QThread::msleep(5);
+        shot = onScreen(c);
+    }
+    return shot;
 }
 
 // Errors the server sends back reach Qt's log.
@@ -145,7 +163,7 @@ TEST_F(ServerStripTest, ScrollStepsMoveTheServersWindowAndPaintNothing)
             advance(ctl, 23);
             QApplication::processEvents();
             if (frame % 8 == 0) {
-                ASSERT_EQ(onScreen(ctl), drawn(ctl)) << "frame " << frame << ", top " << ctl.stripTop();
+                ASSERT_EQ(settledScreen(ctl), drawn(ctl)) << "frame " << frame << ", top " << ctl.stripTop();
             }
         }
         EXPECT_EQ(counter.paints, 0);
@@ -153,18 +171,18 @@ TEST_F(ServerStripTest, ScrollStepsMoveTheServersWindowAndPaintNothing)
         // A new background erases the strip; the next name is drawn on it.
         ctl.setBackColor(0x503010);
         settle();
-        EXPECT_EQ(onScreen(ctl), drawn(ctl)) << "after the background changed";
+        EXPECT_EQ(settledScreen(ctl), drawn(ctl)) << "after the background changed";
         ctl.setForeColor(0x40FF40);
         ctl.SetChimei(QStringLiteral(u"市役所南口前駅"));
         advance(ctl, 300);
         settle();
-        EXPECT_EQ(onScreen(ctl), drawn(ctl)) << "a new name in the new colours, top " << ctl.stripTop();
+        EXPECT_EQ(settledScreen(ctl), drawn(ctl)) << "a new name in the new colours, top " << ctl.stripTop();
         ctl.SetChimei(QStringLiteral(u"駅前"));
         settle();
-        EXPECT_EQ(onScreen(ctl), drawn(ctl)) << "a still name";
+        EXPECT_EQ(settledScreen(ctl), drawn(ctl)) << "a still name";
         ctl.SetChimei(QString());
         settle();
-        EXPECT_EQ(onScreen(ctl), drawn(ctl)) << "a blank strip";
+        EXPECT_EQ(settledScreen(ctl), drawn(ctl)) << "a blank strip";
     }
 }
 
@@ -184,7 +202,7 @@ TEST_F(ServerStripTest, FollowsTheWidgetOnThePanelAndThroughTheFullScreen)
     advance(ctl, 700);
     settle();
     if (server) {
-        EXPECT_EQ(onScreen(ctl), drawn(ctl)) << "on the panel, top " << ctl.stripTop();
+        EXPECT_EQ(settledScreen(ctl), drawn(ctl)) << "on the panel, top " << ctl.stripTop();
     }
 
     // Moved within the panel, hidden and shown again with it.
@@ -193,7 +211,7 @@ TEST_F(ServerStripTest, FollowsTheWidgetOnThePanelAndThroughTheFullScreen)
     advance(ctl, 50);
     settle();
     if (server) {
-        EXPECT_EQ(onScreen(ctl), drawn(ctl)) << "moved, top " << ctl.stripTop();
+        EXPECT_EQ(settledScreen(ctl), drawn(ctl)) << "moved, top " << ctl.stripTop();
     }
     // Over the fare cells, which Qt draws above it, the control paints.
     ctl.move(placed + QPoint(100, 10));
@@ -208,7 +226,7 @@ TEST_F(ServerStripTest, FollowsTheWidgetOnThePanelAndThroughTheFullScreen)
     advance(ctl, 50);
     settle();
     if (server) {
-        EXPECT_EQ(onScreen(ctl), drawn(ctl)) << "three-dimensional, top " << ctl.stripTop();
+        EXPECT_EQ(settledScreen(ctl), drawn(ctl)) << "three-dimensional, top " << ctl.stripTop();
     }
     ctl.setAppearance(0);
     // Hidden alone, the control leaves the panel's own picture showing.
@@ -217,10 +235,17 @@ TEST_F(ServerStripTest, FollowsTheWidgetOnThePanelAndThroughTheFullScreen)
     if (server) {
         const QRect r(ctl.pos(), ctl.size());
         const QImage beneath = panel.grab(r).toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage shown = QGuiApplication::primaryScreen()
-                                 ->grabWindow(0, panel.x() + r.x(), panel.y() + r.y(), r.width(), r.height())
-                                 .toImage()
-                                 .convertToFormat(QImage::Format_RGB32);
+        auto grab = [&] {
+            return QGuiApplication::primaryScreen()
+                ->grabWindow(0, panel.x() + r.x(), panel.y() + r.y(), r.width(), r.height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        QImage shown = grab();
+        for (int i = 0; i < 200 && shown != beneath; ++i) {
+            QThread::msleep(5);
+            shown = grab();
+        }
         EXPECT_EQ(shown, beneath) << "the control hidden";
     }
     ctl.show();
@@ -231,7 +256,7 @@ TEST_F(ServerStripTest, FollowsTheWidgetOnThePanelAndThroughTheFullScreen)
     settle();
     EXPECT_EQ(ctl.shownByServer(), server);
     if (server) {
-        EXPECT_EQ(onScreen(ctl), drawn(ctl)) << "shown again, top " << ctl.stripTop();
+        EXPECT_EQ(settledScreen(ctl), drawn(ctl)) << "shown again, top " << ctl.stripTop();
     }
 
     // The full screen draws the panel magnified into a window of its own:
@@ -255,12 +280,12 @@ TEST_F(ServerStripTest, FollowsTheWidgetOnThePanelAndThroughTheFullScreen)
         return;
     advance(ctl, 200);
     settle();
-    EXPECT_EQ(onScreen(ctl), drawn(ctl)) << "after the full screen, top " << ctl.stripTop();
+    EXPECT_EQ(settledScreen(ctl), drawn(ctl)) << "after the full screen, top " << ctl.stripTop();
     ctl.setBackColor(0x0000C0);
     ctl.SetChimei(longName);
     advance(ctl, 400);
     settle();
-    EXPECT_EQ(onScreen(ctl), drawn(ctl)) << "a new colour after the full screen, top " << ctl.stripTop();
+    EXPECT_EQ(settledScreen(ctl), drawn(ctl)) << "a new colour after the full screen, top " << ctl.stripTop();
 }
 
 // The panel goes, and the windows with it, without an error from the server;
@@ -295,7 +320,7 @@ TEST_F(ServerStripTest, WindowsGoWithTheirWindow)
     settle();
     EXPECT_EQ(ctl->shownByServer(), qGuiApp->devicePixelRatio() == 1.0);
     if (qGuiApp->devicePixelRatio() == 1.0) {
-        EXPECT_EQ(onScreen(*ctl), drawn(*ctl)) << "in the second window, top " << ctl->stripTop();
+        EXPECT_EQ(settledScreen(*ctl), drawn(*ctl)) << "in the second window, top " << ctl->stripTop();
     }
 }
 
@@ -344,19 +369,28 @@ class PresentedScrollTest : public ::testing::Test {
         c.tick();
         const int after = c.stripTop();
         const int frame = (ChimeiCtl_B::kFrameIntervalMs * c.Speed() + 199) / 200;
-        const int low = after - 1, high = before + frame + 3;
+        // Under a compositing manager a queued frame is seen up to about a
+        // frame early now and then (tests/CMakeLists.txt runs these there).
+        const int early = qEnvironmentVariableIsSet("XVFB_COMPOSITOR") ? frame + 1 : 0;
+        const int low = after - 1 - early, high = before + frame + 3;
         for (int top = low; top <= high; ++top)
             if (shot == atTop(c, top))
                 return;
-        ADD_FAILURE() << what << ": the screen shows the strip at no top in [" << low << ", " << high << "]";
+        // Where it does show the strip, if anywhere near, tells a late or early frame from a wrong one.
+        std::string seen = "nowhere near";
+        for (int top = low - 200; top <= high + 200; ++top)
+            if (shot == atTop(c, top))
+                seen = "at " + std::to_string(top);
+        ADD_FAILURE() << what << ": the screen shows the strip at no top in [" << low << ", " << high
+                      << "], but " << seen;
     }
 };
 
 TEST_F(PresentedScrollTest, QueuedFramesShowTheStripAndGoAtEveryChange)
 {
     ChimeiCtl_B ctl;
-    ctl.ReadProperties({.BackColor = 0x202020, .ForeColor = 0x00A0FF, .Speed = 20, .ScrollStartWait = 0,
-                        .Appearance = 0});
+    ctl.ReadProperties(
+        {.BackColor = 0x202020, .ForeColor = 0x00A0FF, .Speed = 20, .ScrollStartWait = 0, .Appearance = 0});
     ctl.move(40, 30);
     ctl.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&ctl));
@@ -404,12 +438,19 @@ TEST_F(PresentedScrollTest, QueuedFramesShowTheStripAndGoAtEveryChange)
         expectShownNearItsTop(ctl, "in a new background");
     }
 
-    // The environment can keep the window moves.
+    // The environment can keep the window moves for a control made after.
+    ctl.hide();
     qputenv("VELODNA_NO_PRESENT", "1");
-    ctl.SetChimei(QStringLiteral(u"市役所南口前駅入口"));
-    runFor(150);
-    EXPECT_TRUE(ctl.shownByServer());
-    EXPECT_FALSE(ctl.framesQueuedInServer());
-    expectShownNearItsTop(ctl, "with the window moves");
+    ChimeiCtl_B moved;
     qunsetenv("VELODNA_NO_PRESENT");
+    moved.ReadProperties(
+        {.BackColor = 0x202020, .ForeColor = 0x00A0FF, .Speed = 20, .ScrollStartWait = 0, .Appearance = 0});
+    moved.move(40, 30);
+    moved.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&moved));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return moved.shownByServer(); }));
+    moved.SetChimei(QStringLiteral(u"市役所南口前駅入口"));
+    runFor(150);
+    EXPECT_FALSE(moved.framesQueuedInServer());
+    expectShownNearItsTop(moved, "with the window moves");
 }

@@ -4,7 +4,7 @@
 #include "common/Colour.h"
 #include "reslib/ByteString.h"
 #include "reslib/Cp932.h"
-#include "stopname/ui/ServerStrip.h"
+#include "stopname/ui/StripPresenter.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -51,17 +51,11 @@ ChimeiCtl_B::ChimeiCtl_B(QWidget* parent)
     resize(35, 192);
     viewport_->setGeometry(0, 0, 36, 192);
     resizeStrip(kStillStripHeight);
-    server_ = std::make_unique<ServerStrip>(
-        viewport_,
-        ServerStrip::Source{.strip = [this]() -> const QImage& { return strip_; },
-                            .top = [this] { return shownTop(); },
-                            .background = [this] { return colourFromBgr(back_).rgb(); },
-                            .area = [this] { return stripArea(); }},
-        [this](bool shown) {
-            // What the server showed moved on without being painted.
-            if (!shown)
-                viewport_->update();
-        });
+    presenter_ = makeStripPresenter({.viewport = viewport_,
+                                     .strip = [this]() -> const QImage& { return strip_; },
+                                     .top = [this] { return stripTop_; },
+                                     .background = [this] { return colourFromBgr(back_).rgb(); },
+                                     .area = [this] { return stripArea(); }});
     frameTimer_.setTimerType(Qt::PreciseTimer);
     frameTimer_.setSingleShot(true);
     connect(&frameTimer_, &QTimer::timeout, this, &ChimeiCtl_B::tick);
@@ -71,28 +65,17 @@ ChimeiCtl_B::ChimeiCtl_B(QWidget* parent)
 ChimeiCtl_B::~ChimeiCtl_B()
 {
     // Before the widgets its source reads go.
-    server_.reset();
+    presenter_.reset();
 }
 
 bool ChimeiCtl_B::shownByServer() const
 {
-    return server_->active();
+    return presenter_->shownElsewhere();
 }
 
 bool ChimeiCtl_B::framesQueuedInServer() const
 {
-    return server_->presenting();
-}
-
-int ChimeiCtl_B::shownTop()
-{
-    // While frames are queued stripTop_ is brought up to date only at each
-    // wake-up; the server's window is told the top of the present moment.
-    if (server_ && server_->presenting() && scroll_.running()) {
-        advanceScroll(velodna::clock().nowMs());
-        stripTop_ = static_cast<int>(std::floor(scroll_.top()));
-    }
-    return stripTop_;
+    return presenter_->queueing();
 }
 
 void ChimeiCtl_B::resizeStrip(int height)
@@ -121,7 +104,7 @@ void ChimeiCtl_B::SetChimei(const QString& strText)
 {
     // The queued frames go while the server's window still holds the old
     // drawing at the top they had reached.
-    server_->stopPresenting();
+    presenter_->stopQueue();
     // The window system's pending events are not run here: the frame timer
     // keeps the strip moving, and a handler re-entering this call halfway
     // through a drawing would leave half of two names on the strip.
@@ -135,7 +118,7 @@ void ChimeiCtl_B::SetChimei(const QString& strText)
         stripTop_ = 0;
         frameTimer_.stop();
         viewport_->update();
-        server_->stripChanged();
+        presenter_->stripChanged();
         return;
     }
     const int viewportHeight = viewport_->height();
@@ -161,19 +144,20 @@ void ChimeiCtl_B::SetChimei(const QString& strText)
     if (layout.scrolls)
         startScroll();
     viewport_->update();
-    server_->stripChanged();
+    presenter_->stripChanged();
 }
 
 void ChimeiCtl_B::DrawDot16(qint32& X, qint32& Y, QString& strText)
 {
-    velodna::drawDot16(strip_, scratch_, X, Y, strText, DotStyle{fontMode_, bold_, colourFromBgr(fore_).rgb()});
+    velodna::drawDot16(strip_, scratch_, X, Y, strText,
+                       DotStyle{fontMode_, bold_, colourFromBgr(fore_).rgb()});
 }
 
 void ChimeiCtl_B::Refresh()
 {
     viewport_->update();
     // Cells drawn one by one through DrawDot16 reach the server's window here.
-    server_->stripChanged();
+    presenter_->stripChanged();
 }
 
 void ChimeiCtl_B::startScroll()
@@ -192,7 +176,7 @@ void ChimeiCtl_B::stopScroll()
 {
     if (!scroll_.running())
         return;
-    server_->stopPresenting();
+    presenter_->stopQueue();
     scroll_.stop();
     frameTimer_.stop();
     // A short name drawn by the same call already sits at the top; a long
@@ -221,12 +205,12 @@ void ChimeiCtl_B::scheduleFrame()
     if (scroll_.pausing()) {
         // Nothing moves during a pause: one wake-up at its end.
         due = scroll_.pauseEndsAtMs() - now;
-    } else if (server_->presenting() || queueFrames()) {
+    } else if (presenter_->queueing() || queueFrames()) {
         // The server shows the queued frames; wake to queue the next ones,
         // and at the pass's end for the pause.
         due = kPresentWakeMs;
-        if (queuedPassEndMs_ >= 0)
-            due = std::min(due, queuedPassEndMs_ - now);
+        if (const std::optional<qint64> end = presenter_->passEndMs())
+            due = std::min(due, *end - now);
     } else {
         // The strip moves Speed/200 pixels a millisecond but is shown on
         // whole pixels: wake when the next whole pixel is reached, and never
@@ -246,27 +230,12 @@ void ChimeiCtl_B::scheduleFrame()
 
 bool ChimeiCtl_B::queueFrames()
 {
-    if (!server_->mapped())
-        return false;
-    queued_ = scroll_;
-    queuedPasses_ = scroll_.passes();
-    queuedPassEndMs_ = -1;
-    return server_->startPresenting(
-        [this](qint64 ms) -> std::optional<int> {
-            // The same steps as the frame timer makes, frame by frame.
-            queued_.advanceTo(ms, speed_, wait_, viewport_->height());
-            if (queued_.passes() != queuedPasses_ || queued_.pausing()) {
-                queuedPassEndMs_ = ms;
-                return std::nullopt;
-            }
-            return static_cast<int>(std::floor(queued_.top()));
-        },
-        [this] {
-            // Something took the frames back: the frame timer takes over at
-            // once, and queues again where it can.
-            if (scroll_.running() && !scroll_.pausing())
-                frameTimer_.start(0);
-        });
+    return presenter_->startQueue(scroll_, {speed_, wait_, double(viewport_->height())}, [this] {
+        // Something took the frames back: the frame timer takes over at
+        // once, and queues again where it can.
+        if (scroll_.running() && !scroll_.pausing())
+            frameTimer_.start(0);
+    });
 }
 
 void ChimeiCtl_B::advanceScroll(qint64 nowMs)
@@ -274,7 +243,7 @@ void ChimeiCtl_B::advanceScroll(qint64 nowMs)
     // The server went on showing the queued frames while this thread may
     // have been held up: those steps are all made; the catch-up bound holds
     // only for the time after them.
-    const qint64 shown = std::min(nowMs, server_->presentedUntilMs());
+    const qint64 shown = std::min(nowMs, presenter_->queuedUntilMs().value_or(nowMs));
     for (qint64 t = advancedToMs_ + ScrollState::kMaxCatchUpMs; t < shown; t += ScrollState::kMaxCatchUpMs)
         scroll_.advanceTo(t, speed_, wait_, viewport_->height());
     scroll_.advanceTo(nowMs, speed_, wait_, viewport_->height());
@@ -288,14 +257,14 @@ void ChimeiCtl_B::tick()
     const qint64 now = velodna::clock().nowMs();
     advanceScroll(now);
     const int top = static_cast<int>(std::floor(scroll_.top()));
-    if (server_->presenting() && (scroll_.passes() != queuedPasses_ || scroll_.pausing())) {
+    const std::optional<qint64> passEnd = presenter_->passEndMs();
+    if (presenter_->queueing() && (scroll_.pausing() || (passEnd && now >= *passEnd))) {
         // The pass is over: the pause and the next pass run as ever.
-        stripTop_ = top;
-        server_->stopPresenting();
+        presenter_->stopQueue();
     }
     showTop(top);
-    if (server_->presenting())
-        server_->topUpPresents(now);
+    if (presenter_->queueing())
+        presenter_->topUpQueue(now);
     scheduleFrame();
 }
 
@@ -308,22 +277,12 @@ QRect ChimeiCtl_B::stripArea() const
 void ChimeiCtl_B::showTop(int top)
 {
     const int dy = top - stripTop_;
-    if (dy == 0)
-        return;
     stripTop_ = top;
     if (text_.isEmpty())
         return; // a blank strip looks the same at every top
-    if (server_->active()) {
-        server_->topChanged();
-        return;
-    }
-    // What is on the screen already moves with the strip; only the band it
-    // uncovers at the bottom is drawn again.
-    const QRect area = stripArea();
-    if (dy < 0 && -dy < area.height() && viewport_->isVisible())
-        viewport_->scroll(0, dy, area);
-    else
-        viewport_->update();
+    // Frames taken back may have left the server's strip elsewhere.
+    if (dy != 0 || presenter_->shownElsewhere())
+        presenter_->moved(dy);
 }
 
 void ChimeiCtl_B::paintViewport(QPainter& p, const QRect& dirty) const
@@ -355,8 +314,8 @@ void ChimeiCtl_B::setBackColor(quint32 New_BackColor)
     back_ = New_BackColor;
     clearStrip();
     viewport_->update();
-    server_->backgroundChanged();
-    server_->stripChanged();
+    presenter_->backgroundChanged();
+    presenter_->stripChanged();
     emit propertyChanged(QStringLiteral("BackColor"));
 }
 
@@ -376,7 +335,7 @@ void ChimeiCtl_B::setSpeed(qint16 New_Speed)
         tick();
     speed_ = New_Speed;
     // Frames queued at the old speed are taken back.
-    server_->stopPresenting();
+    presenter_->stopQueue();
     if (moving)
         scheduleFrame();
     emit propertyChanged(QStringLiteral("Speed"));
@@ -385,8 +344,8 @@ void ChimeiCtl_B::setSpeed(qint16 New_Speed)
 void ChimeiCtl_B::setScrollStartWait(qint32 New_ScrollStartWait)
 {
     wait_ = New_ScrollStartWait;
-    if (server_->presenting()) {
-        server_->stopPresenting();
+    if (presenter_->queueing()) {
+        presenter_->stopQueue();
         scheduleFrame();
     }
     emit propertyChanged(QStringLiteral("ScrollStartWait"));
@@ -407,7 +366,7 @@ void ChimeiCtl_B::setAppearance(qint16 New_Appearance)
     else
         viewport_->resize(35, 185);
     viewport_->update();
-    server_->sync(); // the bevel moves the area even where the size stays
+    presenter_->areaChanged(); // the bevel moves the area even where the size stays
     emit propertyChanged(QStringLiteral("Appearance"));
 }
 
@@ -435,8 +394,8 @@ void ChimeiCtl_B::ReadProperties(const ChimeiStoredProperties& props)
     bold_ = props.FontBold;
     clearStrip();
     viewport_->update();
-    server_->backgroundChanged();
-    server_->stripChanged();
+    presenter_->backgroundChanged();
+    presenter_->stripChanged();
 }
 
 } // namespace velodna

@@ -25,7 +25,7 @@ struct ChimeiStoredProperties {
 };
 
 class ChimeiViewport;
-class ServerStrip;
+class StripPresenter;
 
 class ChimeiCtl_B : public QWidget {
     Q_OBJECT
@@ -90,10 +90,10 @@ class ChimeiCtl_B : public QWidget {
     // The shortest time between frames on the control's screen.
     int frameIntervalMs() const;
     // True while the X server shows the strip from windows of its own, so a
-    // scroll step moves a window and paints nothing (see ServerStrip).
+    // scroll step moves a window and paints nothing (see WindowStrip).
     bool shownByServer() const;
     // True while the frames of the running pass are queued in the X server
-    // (see ServerStrip); the control then wakes about twice a second.
+    // (see PresentStrip); the control then wakes about twice a second.
     bool framesQueuedInServer() const;
     static constexpr int kPresentWakeMs = 500;
 
@@ -110,25 +110,19 @@ class ChimeiCtl_B : public QWidget {
     void scheduleFrame();
     void advanceScroll(qint64 nowMs);
     bool queueFrames();
-    int shownTop();
     void showTop(int top);
     QRect stripArea() const;
     void paintViewport(QPainter& p, const QRect& dirty) const;
     void updateAccessibleName();
 
     ChimeiViewport* viewport_;
-    std::unique_ptr<ServerStrip> server_;
+    std::unique_ptr<StripPresenter> presenter_;
     QImage strip_;   // the persistent drawing of the strip
     QImage scratch_; // one glyph, 16 x 16
     int stripTop_ = 0;
     QTimer frameTimer_; // runs only while something moves on the screen
     ScrollState scroll_;
     qint64 advancedToMs_ = 0; // the time scroll_ was last advanced to
-    // The frames queued in the server are worked out on a copy of the scroll
-    // that runs ahead of it, up to the end of the pass.
-    ScrollState queued_;
-    int queuedPasses_ = 0;
-    qint64 queuedPassEndMs_ = -1; // the first frame past the pass's end
     QString text_;
     quint32 back_ = 0x404040, fore_ = 0x80C0FF;
     qint16 speed_ = 5, mode_ = 2, appearance_ = 1, fontMode_ = 0;

@@ -26,7 +26,7 @@ SettingsImage typicalImage()
         img.options.txtSelectSound[i] = base + QStringLiteral("音/サウンド%1.wav").arg(i);
     img.options.txtSeiriPlgDir = base + QStringLiteral("整理券.4SP");
     img.options.Label10 = QStringLiteral("2009/03/05");
-    for (int i = 0; i < kSettingsCellCount; ++i)
+    for (int i = 0; i < kFareCellCount; ++i)
         img.cells[i] = {1, 1, 2};
     return img;
 }

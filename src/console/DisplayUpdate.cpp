@@ -50,7 +50,7 @@ StepSound chooseStepSound(const FareTable& table, int newRow, const OptionSet& o
         return s;
     }
     const int column = options.Combo1 + 1;
-    if (column < 1 || column > 150)
+    if (column < 1 || column > kDataColumnCount)
         return s;
     switch (table.row(newRow).Fares[column]) {
     case 1: s.path = options.txtSelectSound[8]; break;
@@ -91,7 +91,7 @@ namespace {
 std::optional<int> cellFromIndex(qint16 index)
 {
     const int cell = index + 1;
-    if (cell < 0 || cell > 70)
+    if (cell < 0 || cell > kFareCellCount)
         return std::nullopt;
     return cell;
 }
@@ -104,7 +104,7 @@ DisplayPlan planDispData(int n, const FareTable& table, const ConsoleState& stat
     const FareRow& row = table.row(n);
     plan.row = static_cast<qint16>(n);
 
-    for (int i = std::max<int>(state.SectionNo, 1); i <= 70; ++i) {
+    for (int i = std::max<int>(state.SectionNo, 1); i <= kFareCellCount; ++i) {
         int v = row.Fares[i];
         if (lateNight && v != -1) {
             v *= 2;
@@ -135,7 +135,7 @@ DisplayPlan planDispData(int n, const FareTable& table, const ConsoleState& stat
     if (options.Check3[3]) {
         const int column = options.Combo4[4] + 1;
         auto cell = cellFromIndex(options.Combo4[3]);
-        if (cell && column >= 1 && column <= 150)
+        if (cell && column >= 1 && column <= kDataColumnCount)
             plan.writes.push_back({*cell, QVariant::fromValue<qint16>(row.Fares[column])});
     }
 

@@ -13,7 +13,7 @@ namespace velodna {
 namespace {
 
 constexpr int kMaxIssues = 200;
-constexpr int kMinWrittenFareColumns = 70;
+constexpr int kMinWrittenFareColumns = kFareCellCount;
 
 struct CsvRow {
     int line = 0;
@@ -217,9 +217,9 @@ FareCsvParse parseFareCsv(const QByteArray& utf8)
             continue;
         }
         if (fieldCount > FareTable::kCellColumns) {
-            sink.error(row.line, QStringLiteral("%1 fare columns; at most %2")
-                                     .arg(fieldCount - 2)
-                                     .arg(FareTable::kFareColumns));
+            sink.error(
+                row.line,
+                QStringLiteral("%1 fare columns; at most %2").arg(fieldCount - 2).arg(kDataColumnCount));
             continue;
         }
         FareRecord rec;
@@ -290,7 +290,7 @@ QByteArray writeFareCsv(const std::vector<FareRecord>& records)
 {
     int columns = kMinWrittenFareColumns;
     for (const FareRecord& r : records)
-        for (int i = FareTable::kFareColumns; i > columns; --i)
+        for (int i = kDataColumnCount; i > columns; --i)
             if (r.fares[static_cast<size_t>(i - 1)] != 0) {
                 columns = i;
                 break;

@@ -41,7 +41,7 @@ inline constexpr int kMaxFareRecords = FareTable::kRowCount;
 struct FareRecord {
     QString name;
     qint16 ticketNo = 0;
-    std::array<qint16, 150> fares{}; // fares[0] is Fares[1]
+    std::array<qint16, kDataColumnCount> fares{}; // fares[0] is Fares[1]
 };
 
 // One problem found in the bytes, tied to a record where there is one.

@@ -88,7 +88,7 @@ bool FareTable::SetFareData(int row, int column, const QVariant& value)
 }
 
 bool FareTable::SetFareRow(int row, const QString& stopName, qint16 ticketNo,
-                           std::span<const qint16, 150> fares)
+                           std::span<const qint16, kDataColumnCount> fares)
 {
     if (row < 1 || row > kRowCount)
         return false;

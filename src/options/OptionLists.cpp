@@ -1,5 +1,6 @@
 #include "options/OptionLists.h"
 
+#include "common/PanelCells.h"
 #include "options/SettingDescriptors.h"
 
 namespace velodna {
@@ -28,10 +29,18 @@ QStringList ticketNumberStyleEntries()
         int number;
     };
     static constexpr Style styles[] = {
-        {u"1,2,3...", 70},           {u"0,1,2...", 69},           {u"「なし」、1,2...", 69},
-        {u"「なし」、2,3...", 70},   {u"「無券」、1,2...", 69},   {u"「無券」、2,3...", 70},
-        {u"「券なし」、1,2...", 69}, {u"「券なし」、2,3...", 70}, {u"「券無し」、1,2...", 69},
-        {u"「券無し」、2,3...", 70}, {u"(無地)、1,2...", 69},     {u"(無地)、2,3...", 70},
+        {u"1,2,3...", kFareCellCount},
+        {u"0,1,2...", kFareCellCount - 1},
+        {u"「なし」、1,2...", kFareCellCount - 1},
+        {u"「なし」、2,3...", kFareCellCount},
+        {u"「無券」、1,2...", kFareCellCount - 1},
+        {u"「無券」、2,3...", kFareCellCount},
+        {u"「券なし」、1,2...", kFareCellCount - 1},
+        {u"「券なし」、2,3...", kFareCellCount},
+        {u"「券無し」、1,2...", kFareCellCount - 1},
+        {u"「券無し」、2,3...", kFareCellCount},
+        {u"(無地)、1,2...", kFareCellCount - 1},
+        {u"(無地)、2,3...", kFareCellCount},
     };
     QStringList entries;
     for (const Style& s : styles)

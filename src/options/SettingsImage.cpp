@@ -25,7 +25,7 @@ std::vector<SettingsFieldRef> buildFields(SettingsImage& img, bool withNames = t
     OptionFields& o = img.options;
     ConsoleFields& c = img.console;
     std::vector<SettingsFieldRef> f;
-    f.reserve(90 + 3 * kSettingsCellCount);
+    f.reserve(90 + 3 * kFareCellCount);
     int n = 0;
     auto add = [&](const QString& name, auto* value) { f.push_back({++n, name, value}); };
     auto addIdx = [&](const char* name, int i, auto* value) {
@@ -51,7 +51,7 @@ std::vector<SettingsFieldRef> buildFields(SettingsImage& img, bool withNames = t
         addIdx("CustomColors", i, &img.customColors[i]);
     add(QStringLiteral("CellCount"), &img.cellCount);
     // Block 11.
-    for (int i = 0; i < kSettingsCellCount; ++i) {
+    for (int i = 0; i < kFareCellCount; ++i) {
         CellSetting& cell = img.cells[i];
         const QString cellName = withNames ? indexed("Degit", i + 1) : QString();
         add(withNames ? cellName + QStringLiteral(".Shift") : QString(), &cell.Shift);

@@ -3,6 +3,7 @@
 // order, grouped into its eleven blocks. Values stay in their stored form
 // (option buttons -1/0, list indexes unchecked) so a damaged file can be shown
 // as it is and refused where a window would refuse the value.
+#include "common/PanelCells.h"
 #include "options/OptionSet.h"
 #include "panel/PanelFields.h"
 
@@ -15,7 +16,6 @@
 
 namespace velodna {
 
-inline constexpr int kSettingsCellCount = 70;
 // Size of a file whose every string is empty.
 inline constexpr int kSettingsFixedBytes = 658;
 // A string's count is 16 bits; longer texts cannot be stored.
@@ -81,8 +81,8 @@ struct SettingsImage {
     ConsoleFields console;
     PanelFields panel;
     CustomColors customColors{};
-    qint16 cellCount = kSettingsCellCount; // read, never used
-    std::array<CellSetting, kSettingsCellCount> cells{};
+    qint16 cellCount = kFareCellCount; // read, never used
+    std::array<CellSetting, kFareCellCount> cells{};
     bool operator==(const SettingsImage&) const = default;
 };
 

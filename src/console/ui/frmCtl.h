@@ -130,34 +130,54 @@ public:
     // Shows a notice without waiting for it to be closed (speech goes on).
     std::function<void(const QString&)> showNotice;
 
-    // Controls.
+    // ==== Console window (frmCtl) controls ====
+    // These names are the console's own. The options dialog has controls of
+    // the same names (Check1, Check2, Check4, Combo1, Command1, Command4,
+    // Command8, Frame1, Frame2, Frame6, Option4) that are different things:
+    // frmCtl::Check2 is the late-night switch, frmOption::Check2 the
+    // leading-zero switch.
+
+    // -- Entry panels: Frame1(0) the digit lists, Frame1(1) the keypad --
     std::array<EntryPanel*, 2> Frame1{};
-    std::array<QPushButton*, 12> CommandButton1{};
-    std::array<QLabel*, 3> Label2{};
-    std::array<QListWidget*, 5> List2{}; // null until ensureDigitLists()
-    std::array<QListWidget*, 3> List3{}; // null until ensureDigitLists()
-    std::array<QPushButton*, 2> Command1{};
-    std::array<QPushButton*, 2> Command2{};
-    QPushButton* Check1 = nullptr; // push-button style check box
+    std::array<QListWidget*, 5> List2{};           // route digits; null until ensureDigitLists()
+    std::array<QListWidget*, 3> List3{};           // section digits; null until ensureDigitLists()
+    std::array<QLabel*, 3> Label2{};               // keypad display: route, dash, section
+    std::array<QPushButton*, 12> CommandButton1{}; // keypad: 0..9, 系統, 区間
+    std::array<QPushButton*, 2> Command1{};        // リセット on each entry panel
+
+    // -- Stepping and display clear --
+    std::array<QPushButton*, 2> Command2{}; // データ戻し, データ送り
+    QPushButton* Check1 = nullptr;          // 表示消去, a push-button style check box
+
+    // -- Announcement tape group --
     QGroupBox* grpZ_Tape = nullptr;
     QPushButton* cmdTapeBack = nullptr;
     QPushButton* cmdTapeNext = nullptr;
     QPushButton* cmdTapeStop = nullptr;
     QPushButton* cmdTapeSet = nullptr;
+
+    // -- Backlight group --
     QGroupBox* Frame2 = nullptr;
-    std::array<QPushButton*, 3> Option4{}; // push-button style option buttons
+    std::array<QPushButton*, 3> Option4{}; // OFF, ON1, ON2 as push-button style option buttons
+
+    // -- Scroll frame: the stop-name strip's sliders and the late-night switch --
     QFrame* Frame6 = nullptr;
     std::array<QLabel*, 2> Label3{};
     std::array<QLabel*, 2> Label1{};
     std::array<QScrollBar*, 2> HScroll1{};
-    QCheckBox* Check2 = nullptr;
-    QPushButton* Command4 = nullptr;
-    QPushButton* Command8 = nullptr;
-    QPushButton* Check4 = nullptr;
+    QCheckBox* Check2 = nullptr; // 深夜料金
+
+    // -- Options, version and the preview pane's ">>" --
+    QPushButton* Command4 = nullptr; // 設定...
+    QPushButton* Command8 = nullptr; // ﾊﾞｰｼﾞｮﾝ
+    QPushButton* Check4 = nullptr;   // >>: opens the ticket preview pane
+
+    // -- Ticket preview pane --
     QLabel* Label4 = nullptr;
     QLabel* picSeirikenPrev = nullptr;
-    QComboBox* Combo1 = nullptr;
-    QMenu* MnuHide = nullptr;
+    QComboBox* Combo1 = nullptr; // company list
+    QMenu* MnuHide = nullptr;    // the preview's context menu
+    // ==== end of the console window's controls ====
 
     const QImage& previewImage() const { return preview_; }
     // The ticket plug-in's picture size; the preview box and its picture
@@ -209,7 +229,7 @@ private:
     QImage preview_;
     std::array<QRegion*, 12> keyShapes_{};
     QPointer<QMessageBox> notice_; // the notice on screen, reused for the next one
-    int backlightToggled_ = -1; // the backlight button whose state change last ran its handler
+    int backlightToggled_ = -1;    // the backlight button whose state change last ran its handler
     int busy_ = 0;
     bool closingHeld_ = false; // the close that was held back is being done
     std::vector<std::function<void()>> heldBack_;

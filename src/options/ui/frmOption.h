@@ -84,36 +84,48 @@ class frmOption : public QDialog {
     // A critical-error box with its own title; tests replace it too.
     std::function<void(const QString& title, const QString& text)> showCritical;
 
-    // Controls, named as the rest of the program knows them.
+    // ==== Options dialog (frmOption) controls ====
+    // Named as the rest of the program knows them. These names are the
+    // dialog's own: the console has controls of the same names (Check1,
+    // Check2, Check4, Combo1, Command1, Command4, Command8, Frame1, Frame2,
+    // Frame6, Option4) that are different things. frmOption::Check2 is the
+    // leading-zero switch, frmCtl::Check2 the late-night switch.
+
+    // -- Page buttons, the page frames and OK --
     std::array<PageButton*, 6> Option1{};
     std::array<QGroupBox*, 6> Frame1{};
     QStackedWidget* pageStack = nullptr;
-    QPushButton* Command4 = nullptr;
+    QPushButton* Command4 = nullptr; // OK
 
+    // -- Folder page --
     std::array<QLineEdit*, 2> Text2{};
     std::array<QPushButton*, 2> Command3{};
     std::array<QPushButton*, 2> Command10{};
 
-    QCheckBox* Check1 = nullptr;
+    // -- Panel page: ticket-number labels, colours, panel pictures --
+    QCheckBox* Check1 = nullptr; // show the ticket-number labels
     QGroupBox* Frame3 = nullptr;
     QLabel* Label15 = nullptr;
     std::array<ColourButton*, 3> Command5{};
-    QComboBox* Combo2 = nullptr;
-    QCheckBox* Check2 = nullptr;
+    QComboBox* Combo2 = nullptr; // numbering style
+    QCheckBox* Check2 = nullptr; // leading zero on one-digit numbers
     std::array<QRadioButton*, 8> Option3{};
     std::array<QGroupBox*, 3> Frame6{};
     std::array<QLineEdit*, 3> txtSelectPanel{};
     std::array<QPushButton*, 3> Command6{};
 
+    // -- Digit page: cell colours, the sample cell, extra cell contents --
     std::array<ColourButton*, 3> Command8{};
     Z_Degit* Z_Degit1 = nullptr;
     std::array<QCheckBox*, 5> Check3{};
     std::array<QComboBox*, 5> Combo4{};
 
+    // -- Stop-name page --
     std::array<ColourButton*, 2> Command9{};
-    QComboBox* Combo3 = nullptr;
-    QCheckBox* Check4 = nullptr;
+    QComboBox* Combo3 = nullptr; // font
+    QCheckBox* Check4 = nullptr; // bold
 
+    // -- Sound page --
     // Index 2 has no control.
     std::array<QLineEdit*, 11> txtSelectSound{};
     std::array<QPushButton*, 11> cmdSelectSound{};
@@ -123,20 +135,22 @@ class frmOption : public QDialog {
     std::array<QRadioButton*, 2> Option6{};
     std::array<QRadioButton*, 4> Option2{};
     std::array<QRadioButton*, 2> Option7{};
-    QComboBox* Combo1 = nullptr;
+    QComboBox* Combo1 = nullptr; // fare-data column that picks the step sound
 
+    // -- Ticket page: plug-in, date --
     QCheckBox* chkUseSeiriPrev = nullptr;
-    QLineEdit* txtSeiriPlgDir = nullptr;
-    std::array<QRadioButton*, 3> Option4{};
-    QLabel* Label10 = nullptr;
     QGroupBox* Frame10 = nullptr;
-    QPushButton* Command1 = nullptr;
-    QPushButton* Command11 = nullptr;
+    QLineEdit* txtSeiriPlgDir = nullptr;
+    QPushButton* Command1 = nullptr;  // choose a plug-in
+    QPushButton* Command11 = nullptr; // clear the plug-in choice
     QListWidget* List1 = nullptr;
     QPlainTextEdit* txtPlginComment = nullptr;
     QGroupBox* Frame7 = nullptr;
+    std::array<QRadioButton*, 3> Option4{};
     QLabel* Label14 = nullptr;
-    QPushButton* Command7 = nullptr;
+    QLabel* Label10 = nullptr;
+    QPushButton* Command7 = nullptr; // choose the fixed date
+                                     // ==== end of the options dialog's controls ====
 
   signals:
     // OK was pressed; the apply step runs on it, then the dialog hides.

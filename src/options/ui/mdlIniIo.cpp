@@ -135,7 +135,7 @@ std::optional<SettingsFailure> SetOptionInfo(frmOption& dlg, const OptionFields&
 SettingsImage collectSettings(Form1& panel, const frmOption& dlg, const ConsoleLink& console)
 {
     SettingsImage image;
-    for (int i = 1; i <= kSettingsCellCount; ++i) {
+    for (int i = 1; i <= kFareCellCount; ++i) {
         const Z_Degit* cell = panel.Degit(i);
         image.cells[i - 1] = {cell->Shift(), cell->ZeroMode(), cell->FillZero()};
     }
@@ -144,7 +144,7 @@ SettingsImage collectSettings(Form1& panel, const frmOption& dlg, const ConsoleL
         console.GetCtrlDataInfo(image.console);
     panel.GetFormInfo(image.panel);
     image.customColors = dlg.customColors();
-    image.cellCount = kSettingsCellCount;
+    image.cellCount = kFareCellCount;
     return image;
 }
 
@@ -176,7 +176,7 @@ void LoadIni(Form1& panel, frmOption& dlg, const ConsoleLink& console, const std
 
     dlg.customColors() = image.customColors;
     const OptionFields& o = image.options;
-    for (int i = 1; i <= kSettingsCellCount; ++i) {
+    for (int i = 1; i <= kFareCellCount; ++i) {
         Z_Degit* cell = panel.Degit(i);
         const CellSetting& s = image.cells[i - 1];
         cell->setZeroMode(s.ZeroMode);

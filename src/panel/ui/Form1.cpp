@@ -167,7 +167,7 @@ namespace {
 
 class LabelArrayWriter : public TicketLabelWriter {
   public:
-    explicit LabelArrayWriter(const std::array<QLabel*, 71>& labels) : labels_(labels) {}
+    explicit LabelArrayWriter(const std::array<QLabel*, kFareCellCount + 1>& labels) : labels_(labels) {}
     void setFirstLabelFont(const LabelFont& font) override
     {
         labels_[1]->setFont(designFont(font.face, font.pointSize));
@@ -180,7 +180,7 @@ class LabelArrayWriter : public TicketLabelWriter {
     }
 
   private:
-    const std::array<QLabel*, 71>& labels_;
+    const std::array<QLabel*, kFareCellCount + 1>& labels_;
 };
 
 } // namespace

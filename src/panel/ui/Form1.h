@@ -3,6 +3,7 @@
 // their ticket-number labels, the stop-name strip and the clock cells; the
 // console writes into them and the options restyle them.
 #include "common/Colour.h"
+#include "common/PanelCells.h"
 
 #include <QImage>
 #include <QPointer>
@@ -94,17 +95,25 @@ class Form1 : public QWidget {
     void connectControls();
     void shapeWindow();
 
-    std::array<Z_Degit*, 71> degit_{};
+    // ==== Panel window (Form1) controls ====
+    // The panel's own children; the accessors above hand them out. Index 0
+    // of the cells and labels is the hidden spare.
+    std::array<Z_Degit*, kFareCellCount + 1> degit_{};
     std::array<Z_Degit*, 2> timeDegit_{};
-    std::array<QLabel*, 71> lblSeiriNum_{};
+    std::array<QLabel*, kFareCellCount + 1> lblSeiriNum_{};
     ChimeiCtl_B* chimei_ = nullptr;
     // Paints fare cells 1..70 in one pass over the panel.
     DegitLayer* degitLayer_ = nullptr;
     QTimer* timer1_ = nullptr;
+    // ==== end of the panel window's controls ====
+
+    // The panel's pictures and window shape.
     std::array<QImage, 3> imgRes_;
     QImage scratch_;
     QImage picture_;
     QRegion region_;
+
+    // Links to the other windows and the start-up.
     QPointer<QWidget> console_;
     StartupHooks hooks_;
 

@@ -1,6 +1,5 @@
 #include "app/StartUpHelper.h"
 
-#include "common/Processors.h"
 
 #include <QDBusConnection>
 #include <QFontDatabase>
@@ -24,19 +23,7 @@ StartUpHelper::StartUpHelper(std::vector<std::span<const std::byte>> readIn, boo
     // object's. Asked here first, on the thread that goes on to make the
     // application object.
     (void)QThread::currentThread();
-    // The window thread is busy from here to its first frame, and the helper
-    // is there to run beside it, not in its turn. Where the scheduler sees no
-    // cache shared between processors (on many virtual machines), it wakes a
-    // thread on the processor of the thread that woke it: the helper then ran
-    // on the window thread's processor while the others stood idle, and the
-    // window thread waited about 5 ms for it. Kept off that processor, the
-    // helper runs elsewhere; the threads Qt starts for the session bus follow
-    // it there.
-    const int windowThreadProcessor = currentProcessor();
-    thread_ = std::thread([this, windowThreadProcessor] {
-        keepOffProcessor(windowThreadProcessor);
-        run();
-    });
+    thread_ = std::thread([this] { run(); });
 }
 
 StartUpHelper::~StartUpHelper()

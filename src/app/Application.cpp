@@ -13,22 +13,19 @@
 #include "panel/ui/Form1.h"
 #include "panel/ui/FullScreen.h"
 #include "panel/ui/PanelImage.h"
-#include "panel/ui/Z_Degit.h"
 #include "sound/AnnouncementTape.h"
 #include "sound/AudioModule.h"
 #include "sound/OpenJTalkEngine.h"
 #include "sound/SoundChannels.h"
 #include "sound/ui/VoiceAdjustDialog.h"
-#include "stopname/ui/ChimeiCtl_B.h"
 
 #include <QComboBox>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 
 namespace velodna {
 
@@ -82,7 +79,8 @@ frmCtl& Application::ensureConsole()
         OpenJTalkEngine* enginePtr = engine.get();
         engine_ = enginePtr;
         tape_ = std::make_unique<AnnouncementTape>(
-            *channels_, [this]() -> const OptionSet& { return options_->options(); }, *console_, std::move(engine));
+            *channels_, [this]() -> const OptionSet& { return options_->options(); }, *console_,
+            std::move(engine));
         tape_->setAdjustDialogHook([this, enginePtr] {
             VoiceAdjustDialog dialog(*enginePtr, console_.get());
             dialog.setReadingText(tape_->currentText());
@@ -160,34 +158,15 @@ class PanelApplyTarget : public ApplyTarget {
         panel_.SeirikenNumSet(style, leadingZero);
     }
     void setLabelColour(Colour colour) override { panel_.setLabelColour(colour); }
-    void setFareCellColours(const CellColours& colours) override
-    {
-        for (int i = 1; i <= kFareCellCount; ++i)
-            paint(panel_.Degit(i), colours);
-    }
-    void setClockCellColours(const CellColours& colours) override
-    {
-        for (int i = 0; i < 2; ++i)
-            paint(panel_.TimeDegit(i), colours);
-    }
+    void setFareCellColours(const CellColours& colours) override { panel_.setCellColours(colours); }
+    void setClockCellColours(const CellColours& colours) override { panel_.setClockCellColours(colours); }
     void setStopNameStyle(Colour back, Colour fore, qint16 fontMode, bool bold) override
     {
-        ChimeiCtl_B* name = panel_.ChimeiCtl();
-        name->setBackColor(back);
-        name->setForeColor(fore);
-        name->setFontMode(fontMode);
-        name->setFontBold(bold);
+        panel_.setStopNameStyle(back, fore, fontMode, bold);
     }
     void switchBacklight(int index) override { console_.Option4_Click(index); }
 
   private:
-    static void paint(Z_Degit* cell, const CellColours& colours)
-    {
-        cell->setBackColor(colours.back);
-        cell->setBaseForeColor(colours.baseFore);
-        cell->setDegitForeColor(colours.degitFore);
-    }
-
     Form1& panel_;
     frmCtl& console_;
 };

@@ -2,16 +2,13 @@
 
 #include "app/Application.h"
 #include "common/Clock.h"
-#include "common/PanelCells.h"
-#include "console/DisplayUpdate.h"
+#include "console/ConsoleSession.h"
 #include "console/FareFile.h"
 #include "console/ui/frmCtl.h"
 #include "options/ui/frmOption.h"
 #include "panel/ui/Form1.h"
 #include "panel/ui/PanelImage.h"
-#include "panel/ui/Z_Degit.h"
 #include "stopname/GlyphSource.h"
-#include "stopname/ui/ChimeiCtl_B.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -95,13 +92,13 @@ class ClockInstalled {
 
 // A long name enters the strip from below; the picture shows it once its
 // first character has reached the top, the strip full of the name.
-void scrollNameIntoView(ChimeiCtl_B& strip, ExportClock& clock)
+void scrollNameIntoView(Form1& panel, ExportClock& clock)
 {
     constexpr qint64 kStepMs = 10;
     constexpr qint64 kLongestMs = 10 * 60 * 1000; // far beyond any wait and speed
-    for (qint64 spent = 0; strip.isScrolling() && strip.stripTop() > 0 && spent < kLongestMs; spent += kStepMs) {
+    for (qint64 spent = 0; panel.stopNameEntering() && spent < kLongestMs; spent += kStepMs) {
         clock.advance(kStepMs);
-        strip.tick();
+        panel.tickStopName();
     }
 }
 
@@ -119,19 +116,23 @@ int exportPanelPicture(const PanelExportRequest& request, QTextStream& err)
     Form1& panel = *app.panel();
     const OptionSet& options = app.options()->options();
 
-    // The reset: route and section as entered, then the fare file.
-    ConsoleState& state = console.state();
-    state.RouteText = request.route;
-    state.SectionNo = sectionNumberFromText(request.section);
+    // The reset as the console runs it, from the fare folder asked for, with
+    // neither sounds nor announcements and without the lamp test's wait.
+    OptionSet exportOptions = options;
+    if (request.fareFolderGiven)
+        exportOptions.Text2[0] = request.fareFolder;
+    ConsoleSession session([&exportOptions]() -> const OptionSet& { return exportOptions; });
+    session.setLateNight(console.session().lateNight());
+    const ConsoleSession::Reset reset = session.reset(request.route, request.section);
+    const ConsoleState& state = session.state();
     const QString routeDecimal = routeDecimalText(state.RouteText);
-    const QString folder = request.fareFolderGiven ? request.fareFolder : options.Text2[0];
-    const LoadResult loaded = LoadFareFile(console.table(), state, folder, routeDecimal, state.SectionNo);
-    if (loaded.outcome != LoadOutcome::Loaded) {
+    if (!reset.loaded) {
+        const QString& folder = exportOptions.Text2[0];
         err << QStringLiteral("Route %1, section %2, fare folder '%3': %4")
                    .arg(routeDecimal)
                    .arg(state.SectionNo)
                    .arg(QDir::toNativeSeparators(folder.isEmpty() ? QDir::currentPath() : folder),
-                        loadOutcomeMessage(loaded).replace(QStringLiteral("\r\n"), QStringLiteral(" ")))
+                        QString(reset.message).replace(QStringLiteral("\r\n"), QStringLiteral(" ")))
             << Qt::endl;
         return kExitExportFailed;
     }
@@ -149,16 +150,19 @@ int exportPanelPicture(const PanelExportRequest& request, QTextStream& err)
             << Qt::endl;
         return kExitExportFailed;
     }
-    for (int c = 1; c <= kFareCellCount; ++c)
-        panel.Degit(c)->setValue(QVariant::fromValue<qint16>(0));
-    state.RouteSetDate = routeSetDateText(options, clock().currentDateTime());
-    // Data forward, as often as the console's button would be pressed.
+    // The first stop's cells, then data forward as often as the console's
+    // button would be pressed: the picture shows what the panel would.
+    DisplayPlan plan = session.afterLampTest();
+    panel.show(plan.writes);
     for (int k = 1; k < request.stop; ++k)
-        stepCurrentStop(state, true);
-    QString failure;
-    if (!console.DispData(state.CurrentStop + 1, &failure))
-        err << failure << Qt::endl; // the panel shows the stop all the same
-    scrollNameIntoView(*panel.ChimeiCtl(), exportClock);
+        if (std::optional<DisplayPlan> next = session.step(true))
+            plan = std::move(*next);
+    panel.show(plan.writes);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    panel.setStopName(plan.stopName);
+    if (plan.overflow) // the panel shows the stop all the same
+        err << fareOverflowMessage(*plan.overflow) << Qt::endl;
+    scrollNameIntoView(panel, exportClock);
 
     const QImage image = renderPanelImage(panel);
     // Names were drawn with whatever face was found; say when one was missing.

@@ -5,6 +5,7 @@
 #include "console/ConsoleState.h"
 #include "console/FareTable.h"
 #include "options/OptionSet.h"
+#include "panel/CellContent.h"
 
 #include <QDateTime>
 #include <QVariant>
@@ -12,11 +13,6 @@
 #include <vector>
 
 namespace velodna {
-
-struct CellWrite {
-    int cell; // 0..70; 0 is the panel's hidden spare cell
-    QVariant value;
-};
 
 // A late-night fare whose double does not fit the cells' 16-bit values.
 struct FareOverflow {

@@ -8,7 +8,7 @@ void SetProp(const OptionSet& o, int backlightIndex, ApplyTarget& target)
     target.setLabelsVisible(o.Check1 != 0);
     target.SeirikenNumSet(o.Combo2, o.Check2);
     target.setLabelColour(o.Command5[size_t(state)]);
-    const CellColours cells{o.Command8[0], o.Command8[1], o.Command8[2]};
+    const CellColours cells = cellColoursOf(o.Command8);
     target.setFareCellColours(cells);
     target.setClockCellColours(cells);
     target.setStopNameStyle(o.Command9[0], o.Command9[1], o.Combo3, o.Check4 == 1);

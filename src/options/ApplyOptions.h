@@ -5,18 +5,17 @@
 // here; the application supplies the windows as an ApplyTarget.
 #include "common/Colour.h"
 #include "options/OptionSet.h"
+#include "panel/CellContent.h"
 
 #include <QtGlobal>
 
 namespace velodna {
 
-struct CellColours {
-    Colour back = 0;      // BackColor
-    Colour baseFore = 0;  // BaseForeColor, unlit segments
-    Colour degitFore = 0; // DegitForeColor, lit segments
-
-    bool operator==(const CellColours&) const = default;
-};
+// The digit page's three colour buttons as the cells take them.
+inline CellColours cellColoursOf(const std::array<Colour, 3>& command8)
+{
+    return {command8[0], command8[1], command8[2]};
+}
 
 class ApplyTarget {
   public:

@@ -68,14 +68,6 @@ struct ConsoleFields {
 // Block 9: the colour dialogs' custom colours.
 using CustomColors = std::array<quint32, 17>;
 
-// Block 11: one fare cell's digit settings.
-struct CellSetting {
-    qint16 Shift = 0;
-    qint16 ZeroMode = 0;
-    qint16 FillZero = 0;
-    bool operator==(const CellSetting&) const = default;
-};
-
 struct SettingsImage {
     OptionFields options;
     ConsoleFields console;

@@ -3,23 +3,18 @@
 #include "common/AppInfo.h"
 #include "common/Clock.h"
 #include "common/FailureCode.h"
-#include "common/PanelCells.h"
 #include "common/Units.h"
 #include "common/ui/TaskBar.h"
 #include "common/ui/WindowRoles.h"
 #include "console/Backlight.h"
-#include "console/DisplayUpdate.h"
-#include "console/FareFile.h"
 #include "console/PanelPicture.h"
 #include "console/ui/frmCtlLayout.h"
 #include "options/OptionSet.h"
 #include "options/ui/frmOption.h"
 #include "panel/ui/Form1.h"
-#include "panel/ui/Z_Degit.h"
 #include "reslib/Cp932.h"
 #include "reslib/ui/QVP4Res.h"
 #include "sound/SoundPlayer.h"
-#include "stopname/ui/ChimeiCtl_B.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -84,48 +79,58 @@ QLabel* makeLabel(QWidget* parent, const QString& caption, const QRect& r, const
 // Rules of different looks never meet on one control, except where a
 // control names several looks: there the later rule wins, as it would in a
 // sheet of its own.
-const QString kYellowButton = QStringLiteral(
-    "QPushButton[look~=\"yellow\"]{background:#f0e040;color:black;border:1px solid #806000;border-radius:3px;}"
-    "QPushButton[look~=\"yellow\"]:pressed{background:#c0b020;}"
-    "QPushButton[look~=\"yellow\"]:disabled{background:#807840;color:#404040;}");
+const QString kYellowButton =
+    QStringLiteral("QPushButton[look~=\"yellow\"]{background:#f0e040;color:black;border:1px solid "
+                   "#806000;border-radius:3px;}"
+                   "QPushButton[look~=\"yellow\"]:pressed{background:#c0b020;}"
+                   "QPushButton[look~=\"yellow\"]:disabled{background:#807840;color:#404040;}");
 const QString kPlainButton = QStringLiteral(
     "QPushButton[look~=\"plain\"]{background:#e0e0e0;color:black;border:1px solid #707070;border-radius:2px;}"
     "QPushButton[look~=\"plain\"]:checked{background:#a0a0a0;}"
     "QPushButton[look~=\"plain\"]:pressed{background:#b0b0b0;}"
     "QPushButton[look~=\"plain\"]:disabled{color:#808080;}");
-const QString kListPanel = kYellowButton + QStringLiteral(
-    "QLabel[look~=\"listTitle\"]{color:white;font-size:10px;}"
-    "QLabel[look~=\"listHeading\"]{color:#ffe040;font-size:10px;}"
-    "QListWidget[look~=\"digits\"]{background:white;color:black;font-size:10px;border:1px solid #808080;}"
-    "QListWidget[look~=\"digits\"]::item{padding:0px;height:11px;}"
-    "QListWidget[look~=\"digits\"]::item:selected{background:#2050c0;color:white;}");
-const QString kKeypadPanel = kYellowButton + QStringLiteral(
-    "QPushButton[look~=\"greyKey\"]{background:#d4d4d4;color:black;border:1px solid #606060;font-weight:bold;"
-    "font-size:15px;}"
-    "QPushButton[look~=\"greyKey\"]:pressed{background:#a0a0a0;}"
-    "QPushButton[look~=\"yellowKey\"]{background:#f0e040;color:black;border:1px solid #806000;font-size:10px;}"
-    "QPushButton[look~=\"yellowKey\"]:pressed{background:#c0b020;}"
-    "QLabel[look~=\"display\"]{background:#102010;color:#60ff60;border:1px solid #608060;"
-    "font-family:monospace;font-size:14px;padding-right:2px;}"
-    "QLabel[look~=\"dash\"]{color:white;font-size:14px;}");
-const QString kTapeFrame = QStringLiteral(
-    "QGroupBox[look~=\"tape\"]{background:#707070;color:#ffff00;border:1px solid #a0a0a0;margin-top:6px;"
-    "font-size:10px;}"
-    "QGroupBox[look~=\"tape\"]::title{subcontrol-origin:margin;left:3px;padding:0 1px;}"
-    "QPushButton[look~=\"green\"]{background:#40b040;color:white;border:1px solid #205020;border-radius:3px;"
-    "font-weight:bold;}"
-    "QPushButton[look~=\"green\"]:pressed{background:#308030;}"
-    "QPushButton[look~=\"green\"]:disabled{background:#406040;color:#a0a0a0;}") +
+const QString kListPanel =
+    kYellowButton +
+    QStringLiteral(
+        "QLabel[look~=\"listTitle\"]{color:white;font-size:10px;}"
+        "QLabel[look~=\"listHeading\"]{color:#ffe040;font-size:10px;}"
+        "QListWidget[look~=\"digits\"]{background:white;color:black;font-size:10px;border:1px solid #808080;}"
+        "QListWidget[look~=\"digits\"]::item{padding:0px;height:11px;}"
+        "QListWidget[look~=\"digits\"]::item:selected{background:#2050c0;color:white;}");
+const QString kKeypadPanel =
+    kYellowButton +
+    QStringLiteral("QPushButton[look~=\"greyKey\"]{background:#d4d4d4;color:black;border:1px solid "
+                   "#606060;font-weight:bold;"
+                   "font-size:15px;}"
+                   "QPushButton[look~=\"greyKey\"]:pressed{background:#a0a0a0;}"
+                   "QPushButton[look~=\"yellowKey\"]{background:#f0e040;color:black;border:1px solid "
+                   "#806000;font-size:10px;}"
+                   "QPushButton[look~=\"yellowKey\"]:pressed{background:#c0b020;}"
+                   "QLabel[look~=\"display\"]{background:#102010;color:#60ff60;border:1px solid #608060;"
+                   "font-family:monospace;font-size:14px;padding-right:2px;}"
+                   "QLabel[look~=\"dash\"]{color:white;font-size:14px;}");
+const QString kTapeFrame =
+    QStringLiteral(
+        "QGroupBox[look~=\"tape\"]{background:#707070;color:#ffff00;border:1px solid #a0a0a0;margin-top:6px;"
+        "font-size:10px;}"
+        "QGroupBox[look~=\"tape\"]::title{subcontrol-origin:margin;left:3px;padding:0 1px;}"
+        "QPushButton[look~=\"green\"]{background:#40b040;color:white;border:1px solid "
+        "#205020;border-radius:3px;"
+        "font-weight:bold;}"
+        "QPushButton[look~=\"green\"]:pressed{background:#308030;}"
+        "QPushButton[look~=\"green\"]:disabled{background:#406040;color:#a0a0a0;}") +
     kPlainButton + QStringLiteral("QPushButton[look~=\"small\"]{font-size:10px;}");
-const QString kBacklightFrame = QStringLiteral(
-    "QGroupBox[look~=\"frame\"]{color:white;border:1px solid #808080;margin-top:6px;font-size:10px;}"
-    "QGroupBox[look~=\"frame\"]::title{subcontrol-origin:margin;left:4px;padding:0 2px;}") +
-    kPlainButton + QStringLiteral(
-    "QPushButton[look~=\"light0\"]{color:black;font-weight:bold;}"
-    "QPushButton[look~=\"light1\"]{color:#d00000;font-weight:bold;}"
-    "QPushButton[look~=\"light2\"]{color:#0000d0;font-weight:bold;}");
-const QString kScrollFrame = QStringLiteral(
-    "QFrame{color:#808080;} QLabel{color:white;font-size:10px;border:none;} QCheckBox{color:white;font-size:11px;}");
+const QString kBacklightFrame =
+    QStringLiteral(
+        "QGroupBox[look~=\"frame\"]{color:white;border:1px solid #808080;margin-top:6px;font-size:10px;}"
+        "QGroupBox[look~=\"frame\"]::title{subcontrol-origin:margin;left:4px;padding:0 2px;}") +
+    kPlainButton +
+    QStringLiteral("QPushButton[look~=\"light0\"]{color:black;font-weight:bold;}"
+                   "QPushButton[look~=\"light1\"]{color:#d00000;font-weight:bold;}"
+                   "QPushButton[look~=\"light2\"]{color:#0000d0;font-weight:bold;}");
+const QString kScrollFrame =
+    QStringLiteral("QFrame{color:#808080;} QLabel{color:white;font-size:10px;border:none;} "
+                   "QCheckBox{color:white;font-size:11px;}");
 const QString kPreviewTitle = QStringLiteral("QLabel{color:white;font-size:11px;}");
 
 // The panels start above the window's top edge; the list panel's contents
@@ -159,7 +164,8 @@ frmCtl::frmCtl(Form1* panel, frmOption* options, SoundPlayer* sound, QWidget* pa
     // A fixed dialog frame with only a close box.
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      panel_(panel), options_(options), sound_(sound)
+      panel_(panel), options_(options), sound_(sound),
+      session_([this]() -> const OptionSet& { return this->options(); }, sound)
 {
     showMessage = [this](const QString& text) {
         QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kAppTitle), text, QMessageBox::Ok, this);
@@ -169,7 +175,8 @@ frmCtl::frmCtl(Form1* panel, frmOption* options, SoundPlayer* sound, QWidget* pa
         QMessageBox::critical(this, title, text);
     };
     confirmClose = [this] {
-        return QMessageBox::question(this, QStringLiteral("Velodnaの終了確認"), QStringLiteral("Velodnaを終了しますか？"),
+        return QMessageBox::question(this, QStringLiteral("Velodnaの終了確認"),
+                                     QStringLiteral("Velodnaを終了しますか？"),
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     onShutdown = [] { QApplication::quit(); };
@@ -258,11 +265,15 @@ void frmCtl::CreateWidgets()
     for (int d = 1; d <= 9; ++d) {
         const int row = 2 - (d - 1) / 3;
         const int col = (d - 1) % 3;
-        CommandButton1[d] = makeButton(Frame1[1], QString::number(d), QRect(colX[col], rowY[row], 30, 26), "greyKey");
+        CommandButton1[d] =
+            makeButton(Frame1[1], QString::number(d), QRect(colX[col], rowY[row], 30, 26), "greyKey");
     }
-    CommandButton1[0] = makeButton(Frame1[1], QStringLiteral("0"), QRect(colX[0], rowY[3], 30, 27), "greyKey");
-    CommandButton1[10] = makeButton(Frame1[1], QStringLiteral("系統"), QRect(colX[1], rowY[3], 30, 26), "yellowKey");
-    CommandButton1[11] = makeButton(Frame1[1], QStringLiteral("区間"), QRect(colX[2], rowY[3], 30, 26), "yellowKey");
+    CommandButton1[0] =
+        makeButton(Frame1[1], QStringLiteral("0"), QRect(colX[0], rowY[3], 30, 27), "greyKey");
+    CommandButton1[10] =
+        makeButton(Frame1[1], QStringLiteral("系統"), QRect(colX[1], rowY[3], 30, 26), "yellowKey");
+    CommandButton1[11] =
+        makeButton(Frame1[1], QStringLiteral("区間"), QRect(colX[2], rowY[3], 30, 26), "yellowKey");
     Command1[1] = makeButton(Frame1[1], QStringLiteral("リ\nセ\nッ\nト"), QRect(100, 34, 28, 111), "yellow");
     Command1[1]->setAccessibleName(QStringLiteral("リセット"));
     Frame1[1]->raise(); // the keypad is in front at the very first start
@@ -270,10 +281,8 @@ void frmCtl::CreateWidgets()
     Check1 = makeButton(this, QStringLiteral("表示消去"), rectPx(Control::Check1), "plain");
     Check1->setCheckable(true);
     Check1->setEnabled(false);
-    Command2[0] =
-        makeButton(this, QStringLiteral("データ\n戻し"), rectPx(Control::Command2_0), "yellow");
-    Command2[1] =
-        makeButton(this, QStringLiteral("データ\n送り"), rectPx(Control::Command2_1), "yellow");
+    Command2[0] = makeButton(this, QStringLiteral("データ\n戻し"), rectPx(Control::Command2_0), "yellow");
+    Command2[1] = makeButton(this, QStringLiteral("データ\n送り"), rectPx(Control::Command2_1), "yellow");
     Command2[0]->setAccessibleName(QStringLiteral("データ戻し"));
     Command2[1]->setAccessibleName(QStringLiteral("データ送り"));
     Command2[0]->setEnabled(false);
@@ -412,7 +421,8 @@ void frmCtl::ensureDigitLists()
         connect(List3[i], &QListWidget::itemClicked, this, exclusively([this, i] { List3_Click(i); }));
     }
     if (Frame1[0]->isVisible())
-        for (QListWidget* w : {List2[0], List2[1], List2[2], List2[3], List2[4], List3[0], List3[1], List3[2]})
+        for (QListWidget* w :
+             {List2[0], List2[1], List2[2], List2[3], List2[4], List3[0], List3[1], List3[2]})
             w->show();
 }
 
@@ -452,6 +462,8 @@ void frmCtl::ConnectWidgets()
                     backlightToggled_ = -1;
                 }));
     }
+    // The late-night fare shows from the next update on.
+    connect(Check2, &QCheckBox::toggled, this, [this](bool on) { session_.setLateNight(on); });
     connect(Check4, &QPushButton::toggled, this, exclusively([this] { Check4_Click(); }));
     connect(Combo1, &QComboBox::currentIndexChanged, this, exclusively([this] { Combo1_Click(); }));
     connect(Command4, &QPushButton::clicked, this, exclusively([this] { Command4_Click(); }));
@@ -490,30 +502,37 @@ void frmCtl::CommandButton1_Click(int i)
 {
     play(options().txtSelectSound[1], "S1", 0);
     if (i >= 0 && i <= 9) {
-        const bool route = state_.EntryTarget == EntryTargetKind::Route;
+        const bool route = session_.state().EntryTarget == EntryTargetKind::Route;
         QLabel* target = route ? Label2[0] : Label2[2];
         if (target->text().size() >= (route ? 5 : 3))
             return;
         target->setText(target->text() + QString::number(i));
-        target->setAccessibleName((route ? QStringLiteral("系統番号 ") : QStringLiteral("区間番号 ")) + target->text());
+        target->setAccessibleName((route ? QStringLiteral("系統番号 ") : QStringLiteral("区間番号 ")) +
+                                  target->text());
     } else if (i == 10) {
-        state_.EntryTarget = EntryTargetKind::Route;
+        session_.state().EntryTarget = EntryTargetKind::Route;
         Label2[0]->clear();
     } else if (i == 11) {
-        state_.EntryTarget = EntryTargetKind::Section;
+        session_.state().EntryTarget = EntryTargetKind::Section;
         Label2[2]->clear();
     }
 }
 
-void frmCtl::List2_Click(int) { play(options().txtSelectSound[1], "S1", 0); }
+void frmCtl::List2_Click(int)
+{
+    play(options().txtSelectSound[1], "S1", 0);
+}
 
-void frmCtl::List3_Click(int) { play(options().txtSelectSound[0], "S1", 0); }
+void frmCtl::List3_Click(int)
+{
+    play(options().txtSelectSound[0], "S1", 0);
+}
 
 void frmCtl::Frame1_DblClick(int i)
 {
     if (i < 0 || i > 1)
         return;
-    state_.PanelChoice = static_cast<qint16>(i);
+    session_.state().PanelChoice = static_cast<qint16>(i);
     if (i == 1)
         ensureDigitLists(); // the list panel comes to the front
     Frame1[i]->lower();
@@ -521,87 +540,68 @@ void frmCtl::Frame1_DblClick(int i)
 
 void frmCtl::Command1_Click(int i)
 {
-    const OptionSet& o = options();
-    const QString fareFolder = o.Text2[0];
-    const QString tapeFolder = o.Text2[1];
-    play(o.txtSelectSound[0], "S1", 0);
-
+    QString routeText;
     QString sectionText;
     if (i == 1) {
-        state_.RouteText = Label2[0]->text();
+        routeText = Label2[0]->text();
         sectionText = Label2[2]->text();
     } else {
         ensureDigitLists();
-        state_.RouteText = joinedSelections(List2.data(), 5);
+        routeText = joinedSelections(List2.data(), 5);
         sectionText = joinedSelections(List3.data(), 3);
     }
-    state_.SectionNo = sectionNumberFromText(sectionText);
-    const QString routeDecimal = routeDecimalText(state_.RouteText);
-
-    if (tape_)
-        tape_->LoadTape(tapeFolder, routeDecimal);
-
-    QString failure;
-    const LoadResult result = LoadFareFile(table_, state_, fareFolder, routeDecimal, state_.SectionNo);
-    if (result.outcome != LoadOutcome::Loaded) {
-        showMessage(loadOutcomeMessage(result));
+    const ConsoleSession::Reset reset = session_.reset(routeText, sectionText);
+    if (!reset.loaded) {
+        showMessage(reset.message);
         return;
     }
-
     if (panel_) {
-        panel_->ChimeiCtl()->SetChimei(QStringLiteral("系統選別中"));
-        for (int c = 1; c <= kFareCellCount; ++c)
-            panel_->Degit(c)->ResetDegit(true);
+        panel_->setStopName(reset.selectingName);
+        panel_->lampTest();
     }
     // The lamp test is painted, then held while input waits in the queue.
     QCoreApplication::processEvents();
-    clock().waitExcludingInput(3000);
-    if (panel_) {
-        for (int c = 1; c <= kFareCellCount; ++c)
-            panel_->Degit(c)->setValue(QVariant::fromValue<qint16>(0));
-    }
+    clock().waitExcludingInput(reset.lampTestMs);
     Command2[0]->setEnabled(true);
     Command2[1]->setEnabled(true);
     Check1->setEnabled(true);
-    state_.RouteSetDate = routeSetDateText(o, clock().currentDateTime());
-    if (!DispData(state_.CurrentStop + 1, &failure))
-        showMessage(failure);
+    showPlan(session_.afterLampTest());
 }
 
 void frmCtl::Command2_Click(int i)
 {
-    if (!stepCurrentStop(state_, i == 1))
-        return;
-    const StepSound s = chooseStepSound(table_, state_.CurrentStop + 1, options());
-    if (!s.path.isEmpty())
-        play(s.path, "S2", s.synchronous);
-    QString failure;
-    if (!DispData(state_.CurrentStop + 1, &failure))
-        showMessage(failure);
+    if (const std::optional<DisplayPlan> plan = session_.step(i == 1))
+        showPlan(*plan);
 }
 
 bool frmCtl::DispData(int n, QString* failure)
 {
-    const OptionSet& o = options();
-    const QDateTime now = clock().currentDateTime();
-    const DisplayPlan plan = planDispData(n, table_, state_, o, Check2->isChecked(), now);
-    if (panel_) {
-        for (const CellWrite& w : plan.writes)
-            if (Z_Degit* cell = panel_->Degit(w.cell))
-                cell->setValue(w.value);
-    }
+    return applyPlan(session_.planFor(n), failure);
+}
+
+bool frmCtl::applyPlan(const DisplayPlan& plan, QString* failure)
+{
+    if (panel_)
+        panel_->show(plan.writes);
     drawPreview(plan);
     // Queued clicks wait until this stop is fully shown, so a step cannot
     // land between the fares and the name of another stop.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (panel_)
-        panel_->ChimeiCtl()->SetChimei(plan.stopName);
+        panel_->setStopName(plan.stopName);
     if (plan.overflow) {
         if (failure)
             *failure = fareOverflowMessage(*plan.overflow);
         return false;
     }
     return true;
+}
+
+void frmCtl::showPlan(const DisplayPlan& plan)
+{
+    QString failure;
+    if (!applyPlan(plan, &failure))
+        showMessage(failure);
 }
 
 void frmCtl::drawPreview(const DisplayPlan& plan)
@@ -621,11 +621,9 @@ void frmCtl::drawPreview(const DisplayPlan& plan)
 void frmCtl::redrawPreview()
 {
     // Before the first route there is no stop to print a ticket for.
-    if (state_.StopCount <= 0)
+    if (session_.state().StopCount <= 0)
         return;
-    const DisplayPlan plan = planDispData(state_.CurrentStop + 1, table_, state_, options(),
-                                          Check2->isChecked(), clock().currentDateTime());
-    drawPreview(plan);
+    drawPreview(session_.current());
 }
 
 void frmCtl::Combo1_Click()
@@ -653,30 +651,22 @@ void frmCtl::clearPreview()
 void frmCtl::Check1_Click()
 {
     const bool on = Check1->isChecked();
+    const std::optional<DisplayPlan> plan = session_.setDisplayClear(on);
+    const std::array<QWidget*, 5> locked{Frame1[0], Frame1[1], Command2[0], Command2[1], Frame6};
     if (on) {
-        if (panel_) {
-            panel_->ChimeiCtl()->SetChimei(QString());
-            for (int c = 1; c <= kFareCellCount; ++c)
-                panel_->Degit(c)->ResetDegit(false);
-            panel_->Timer1()->stop();
-            panel_->TimeDegit(0)->setValue(QString());
-            panel_->TimeDegit(1)->setValue(QString());
-        }
-        for (QWidget* w : {static_cast<QWidget*>(Frame1[0]), static_cast<QWidget*>(Frame1[1]),
-                           static_cast<QWidget*>(Command2[0]), static_cast<QWidget*>(Command2[1]),
-                           static_cast<QWidget*>(grpZ_Tape), static_cast<QWidget*>(Frame6)})
+        if (panel_)
+            panel_->blank();
+        for (QWidget* w : locked)
             w->setEnabled(false);
+        grpZ_Tape->setEnabled(false);
     } else {
-        for (QWidget* w : {static_cast<QWidget*>(Frame1[0]), static_cast<QWidget*>(Frame1[1]),
-                           static_cast<QWidget*>(Command2[0]), static_cast<QWidget*>(Command2[1]),
-                           static_cast<QWidget*>(Frame6)})
+        for (QWidget* w : locked)
             w->setEnabled(true);
-        if (panel_ && panel_->TimeDegit(0)->isVisible())
-            panel_->Timer1()->start();
+        if (panel_)
+            panel_->resumeClock();
         grpZ_Tape->setEnabled(tape_ && tape_->VoiceAvailable() != 0);
-        QString failure;
-        if (!DispData(state_.CurrentStop + 1, &failure))
-            showMessage(failure);
+        if (plan)
+            showPlan(*plan);
     }
 }
 
@@ -716,10 +706,8 @@ void frmCtl::Option4_Click(int i)
 void frmCtl::HScroll1_Change(int i)
 {
     Label1[i]->setText(QString::number(HScroll1[i]->value()));
-    if (panel_) {
-        panel_->ChimeiCtl()->setSpeed(static_cast<qint16>(HScroll1[0]->value()));
-        panel_->ChimeiCtl()->setScrollStartWait(HScroll1[1]->value());
-    }
+    if (panel_)
+        panel_->setStopNameScroll(static_cast<qint16>(HScroll1[0]->value()), HScroll1[1]->value());
 }
 
 void frmCtl::Check4_Click()
@@ -753,8 +741,8 @@ void frmCtl::Command4_Click()
         panel_->setEnabled(true);
     setEnabled(true);
     if (panel_) {
-        panel_->ChimeiCtl()->SetChimei(QString());
-        panel_->ChimeiCtl()->SetChimei(table_.row(state_.CurrentStop + 1).StopName);
+        panel_->setStopName(QString());
+        panel_->setStopName(session_.currentStopName());
     }
     // A plug-in or date chosen in the dialog shows on the stop on display.
     redrawPreview();
@@ -763,7 +751,10 @@ void frmCtl::Command4_Click()
 void frmCtl::Command8_Click()
 {
     const QString text = QStringLiteral("型番：") + exeBaseName() + QStringLiteral("\r\nバージョン：") +
-                         QStringLiteral("%1.%2.%3").arg(VELODNA_VERSION_MAJOR).arg(VELODNA_VERSION_MINOR).arg(VELODNA_VERSION_PATCH) +
+                         QStringLiteral("%1.%2.%3")
+                             .arg(VELODNA_VERSION_MAJOR)
+                             .arg(VELODNA_VERSION_MINOR)
+                             .arg(VELODNA_VERSION_PATCH) +
                          QStringLiteral("\r\n");
     if (panel_)
         panel_->setEnabled(false);
@@ -774,26 +765,19 @@ void frmCtl::Command8_Click()
 
 void frmCtl::cmdTapeNext_Click()
 {
-    if (!tape_)
-        return;
-    tape_->TapeForward();
-    if (tape_->GetStepFlag(tape_->GetTapePosition()) == 1)
-        Command2_Click(1);
+    if (const std::optional<DisplayPlan> plan = session_.tapeNext())
+        showPlan(*plan);
 }
 
 void frmCtl::cmdTapeBack_Click()
 {
-    if (!tape_)
-        return;
-    tape_->TapeBack();
-    if (tape_->GetStepFlag(tape_->GetTapePosition()) == 1)
-        Command2_Click(0);
+    if (const std::optional<DisplayPlan> plan = session_.tapeBack())
+        showPlan(*plan);
 }
 
 void frmCtl::cmdTapeStop_Click()
 {
-    if (tape_)
-        tape_->StopSpeech();
+    session_.tapeStop();
 }
 
 void frmCtl::cmdTapeSet_Click()
@@ -913,7 +897,10 @@ void frmCtl::showEvent(QShowEvent* e)
     QWidget::showEvent(e);
 }
 
-void frmCtl::setTapeGroupEnabled(bool on) { grpZ_Tape->setEnabled(on); }
+void frmCtl::setTapeGroupEnabled(bool on)
+{
+    grpZ_Tape->setEnabled(on);
+}
 
 void frmCtl::setTapeGroupCaption(const QString& caption)
 {
@@ -996,7 +983,7 @@ void frmCtl::endWithoutAsking()
 void frmCtl::shutdown()
 {
     if (panel_) {
-        panel_->ChimeiCtl()->SetChimei(QString());
+        panel_->setStopName(QString());
         panel_->DeleteRgn();
     }
     for (int i = 0; i < 12; ++i) {
@@ -1019,7 +1006,7 @@ void frmCtl::GetCtrlDataInfo(ConsoleFields& f) const
     f.Left = pos().x() * kTwipsPerPixel;
     f.Top = pos().y() * kTwipsPerPixel;
     f.HScroll1 = {HScroll1[0]->value(), HScroll1[1]->value()};
-    f.PanelChoice = state_.PanelChoice;
+    f.PanelChoice = session_.state().PanelChoice;
     f.Check4 = Check4->isChecked() ? 1 : 0;
     f.Check2 = Check2->isChecked() ? 1 : 0;
 }
@@ -1039,14 +1026,14 @@ std::optional<SettingsFailure> frmCtl::SetCtrlDataInfo(const ConsoleFields& f)
     }
     if (f.PanelChoice < 0 || f.PanelChoice > 1)
         return refused(QStringLiteral("PanelChoice"), f.PanelChoice);
-    state_.PanelChoice = f.PanelChoice;
+    session_.state().PanelChoice = f.PanelChoice;
     if (f.Check4 < 0 || f.Check4 > 1)
         return refused(QStringLiteral("Check4"), f.Check4);
     Check4->setChecked(f.Check4 == 1); // a change widens or narrows the window
     if (f.Check2 < 0 || f.Check2 > 1)
         return refused(QStringLiteral("Check2"), f.Check2);
     Check2->setChecked(f.Check2 == 1);
-    Frame1_DblClick(state_.PanelChoice);
+    Frame1_DblClick(session_.state().PanelChoice);
     return std::nullopt;
 }
 

@@ -2,8 +2,7 @@
 // The operator console: route and section entry, stepping, display clear,
 // backlight, the announcement tape buttons, the scroll sliders and the ticket
 // preview pane.
-#include "console/ConsoleState.h"
-#include "console/FareTable.h"
+#include "console/ConsoleSession.h"
 #include "console/ui/frmCtlKeys.h"
 #include "options/SettingsImage.h"
 #include "sound/AnnouncementTape.h"
@@ -42,18 +41,18 @@ struct OptionSet;
 // A frame that reports a double-click on its own background.
 class EntryPanel : public QFrame {
     Q_OBJECT
-public:
+  public:
     using QFrame::QFrame;
-signals:
+  signals:
     void backgroundDoubleClicked();
 
-protected:
+  protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 };
 
 class frmCtl : public QWidget, public TapeView {
     Q_OBJECT
-public:
+  public:
     frmCtl(Form1* panel, frmOption* options, SoundPlayer* sound, QWidget* parent = nullptr);
     ~frmCtl() override;
 
@@ -63,7 +62,11 @@ public:
     void ensureDigitLists();
 
     // The tape is created after the console because it reports to it.
-    void setTape(AnnouncementTape* tape) { tape_ = tape; }
+    void setTape(AnnouncementTape* tape)
+    {
+        tape_ = tape;
+        session_.setTape(tape);
+    }
 
     // Console load: panel title, key shapes, voice engine.
     void Form_Load();
@@ -86,8 +89,8 @@ public:
     void cmdTapeStop_Click();
     void cmdTapeSet_Click();
     void MnuHideCopy_Click();
-    // Writes fare-table row n to the panel; false when the update failed
-    // (its message has been shown).
+    // Writes fare-table row n to the panel; false when the update failed,
+    // with the reason in failure (nothing is shown).
     bool DispData(int n, QString* failure = nullptr);
 
     // Index of the selected backlight button (0 OFF, 1 ON1, 2 ON2).
@@ -111,8 +114,10 @@ public:
     // 0 (the list panel) or 1 (the keypad panel), whichever is shown.
     int frontPanel() const;
 
-    ConsoleState& state() { return state_; }
-    FareTable& table() { return table_; }
+    // The operations the console's controls run, and their state.
+    ConsoleSession& session() { return session_; }
+    ConsoleState& state() { return session_.state(); }
+    FareTable& table() { return session_.table(); }
     const OptionSet& options() const;
 
     // TapeView
@@ -184,16 +189,21 @@ public:
     // take it (a size that is not positive is ignored) and start white.
     void setPreviewSize(const QSize& size);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
-private:
+  private:
     bool ended_ = false;
     void CreateWidgets();
     void ConnectWidgets();
     void play(const QString& path, const char* channel, qint16 synchronous);
+    // A display plan onto the panel and the preview; false (with the reason)
+    // when the update failed.
+    bool applyPlan(const DisplayPlan& plan, QString* failure);
+    // The same, a failure shown in the console's message box.
+    void showPlan(const DisplayPlan& plan);
     void clearPreview();
     // Draws the ticket of the planned stop when the preview is switched on.
     void drawPreview(const DisplayPlan& plan);
@@ -209,8 +219,7 @@ private:
     // accessibility action, a close of the window; input itself stays
     // queued) is held back and run after it, in order.
     void runExclusive(std::function<void()> op);
-    template <typename F>
-    auto exclusively(F op)
+    template <typename F> auto exclusively(F op)
     {
         return [this, op](auto... args) -> void {
             if constexpr (std::is_invocable_v<F, decltype(args)...>)
@@ -224,8 +233,7 @@ private:
     frmOption* options_;
     SoundPlayer* sound_;
     AnnouncementTape* tape_ = nullptr;
-    ConsoleState state_;
-    FareTable table_;
+    ConsoleSession session_;
     QImage preview_;
     std::array<QRegion*, 12> keyShapes_{};
     QPointer<QMessageBox> notice_; // the notice on screen, reused for the next one
@@ -235,7 +243,7 @@ private:
     std::vector<std::function<void()>> heldBack_;
 
     // ---- Settings file (block 7) ----
-public:
+  public:
     // Window position in twips, the two sliders, PanelChoice, ">>" and "深夜料金".
     void GetCtrlDataInfo(ConsoleFields& f) const;
     // Restores them in the file's order; a value a control cannot take (a

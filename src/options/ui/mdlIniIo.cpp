@@ -4,11 +4,11 @@
 #include "common/AtomicFile.h"
 #include "common/Clock.h"
 #include "common/FailureCode.h"
+#include "options/ApplyOptions.h"
 #include "options/SettingDescriptors.h"
 #include "options/ui/frmOption.h"
 #include "panel/ui/Form1.h"
 #include "panel/ui/Z_Degit.h"
-#include "stopname/ui/ChimeiCtl_B.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,11 +120,8 @@ std::optional<SettingsFailure> SetOptionInfo(frmOption& dlg, const OptionFields&
     dlg.setOptions(o);
 
     const OptionSet& shown = dlg.options();
-    if (dlg.Z_Degit1) {
-        dlg.Z_Degit1->setBackColor(shown.Command8[0]);
-        dlg.Z_Degit1->setBaseForeColor(shown.Command8[1]);
-        dlg.Z_Degit1->setDegitForeColor(shown.Command8[2]);
-    }
+    if (dlg.Z_Degit1)
+        dlg.Z_Degit1->setColours(cellColoursOf(shown.Command8));
     // The stored plug-in is queried quietly: one that is missing or not a
     // plug-in leaves the ticket page's lists empty, and its path stays.
     if (!failure)
@@ -135,10 +132,7 @@ std::optional<SettingsFailure> SetOptionInfo(frmOption& dlg, const OptionFields&
 SettingsImage collectSettings(Form1& panel, const frmOption& dlg, const ConsoleLink& console)
 {
     SettingsImage image;
-    for (int i = 1; i <= kFareCellCount; ++i) {
-        const Z_Degit* cell = panel.Degit(i);
-        image.cells[i - 1] = {cell->Shift(), cell->ZeroMode(), cell->FillZero()};
-    }
+    image.cells = panel.cellSettings();
     image.options = GetOptionInfo(dlg);
     if (console.GetCtrlDataInfo)
         console.GetCtrlDataInfo(image.console);
@@ -176,25 +170,10 @@ void LoadIni(Form1& panel, frmOption& dlg, const ConsoleLink& console, const std
 
     dlg.customColors() = image.customColors;
     const OptionFields& o = image.options;
-    for (int i = 1; i <= kFareCellCount; ++i) {
-        Z_Degit* cell = panel.Degit(i);
-        const CellSetting& s = image.cells[i - 1];
-        cell->setZeroMode(s.ZeroMode);
-        cell->setShift(s.Shift);
-        cell->setFillZero(s.FillZero);
-        cell->setBackColor(o.Command8[0]);
-        cell->setBaseForeColor(o.Command8[1]);
-        cell->setDegitForeColor(o.Command8[2]);
-        cell->setValue(QStringLiteral(" "));
-    }
-    for (int i = 0; i < 2; ++i) {
-        Z_Degit* cell = panel.TimeDegit(i);
-        cell->setBackColor(o.Command8[0]);
-        cell->setBaseForeColor(o.Command8[1]);
-        cell->setDegitForeColor(o.Command8[2]);
-    }
-    panel.ChimeiCtl()->setBackColor(o.Command9[0]);
-    panel.ChimeiCtl()->setForeColor(o.Command9[1]);
+    const CellColours colours = cellColoursOf(o.Command8);
+    panel.restoreCells(image.cells, colours);
+    panel.setClockCellColours(colours);
+    panel.setStopNameColours(o.Command9[0], o.Command9[1]);
 
     if (auto f = SetOptionInfo(dlg, o, console.reapplyBacklight))
         return fail(*f);

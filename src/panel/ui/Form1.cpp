@@ -138,6 +138,104 @@ QLabel* Form1::lblSeiriNum(int i) const
     return i >= 0 && i <= kFareCellCount ? lblSeiriNum_[size_t(i)] : nullptr;
 }
 
+void Form1::show(const std::vector<CellWrite>& writes)
+{
+    for (const CellWrite& w : writes)
+        if (Z_Degit* cell = Degit(w.cell))
+            cell->setValue(w.value);
+}
+
+void Form1::setStopName(const QString& name)
+{
+    chimei_->SetChimei(name);
+}
+
+void Form1::lampTest()
+{
+    for (int i = 1; i <= kFareCellCount; ++i)
+        degit_[size_t(i)]->ResetDegit(true);
+}
+
+void Form1::blank()
+{
+    chimei_->SetChimei(QString());
+    for (int i = 1; i <= kFareCellCount; ++i)
+        degit_[size_t(i)]->ResetDegit(false);
+    timer1_->stop();
+    timeDegit_[0]->setValue(QString());
+    timeDegit_[1]->setValue(QString());
+}
+
+void Form1::resumeClock()
+{
+    if (timeDegit_[0]->isVisible())
+        timer1_->start();
+}
+
+void Form1::setCellColours(const CellColours& colours)
+{
+    for (int i = 1; i <= kFareCellCount; ++i)
+        degit_[size_t(i)]->setColours(colours);
+}
+
+void Form1::setClockCellColours(const CellColours& colours)
+{
+    for (Z_Degit* cell : timeDegit_)
+        cell->setColours(colours);
+}
+
+void Form1::setStopNameColours(Colour back, Colour fore)
+{
+    chimei_->setBackColor(back);
+    chimei_->setForeColor(fore);
+}
+
+void Form1::setStopNameStyle(Colour back, Colour fore, qint16 fontMode, bool bold)
+{
+    setStopNameColours(back, fore);
+    chimei_->setFontMode(fontMode);
+    chimei_->setFontBold(bold);
+}
+
+void Form1::setStopNameScroll(qint16 speed, qint32 startWaitMs)
+{
+    chimei_->setSpeed(speed);
+    chimei_->setScrollStartWait(startWaitMs);
+}
+
+bool Form1::stopNameEntering() const
+{
+    return chimei_->isScrolling() && chimei_->stripTop() > 0;
+}
+
+void Form1::tickStopName()
+{
+    chimei_->tick();
+}
+
+std::array<CellSetting, kFareCellCount> Form1::cellSettings() const
+{
+    std::array<CellSetting, kFareCellCount> settings{};
+    for (int i = 1; i <= kFareCellCount; ++i) {
+        const Z_Degit* cell = degit_[size_t(i)];
+        settings[size_t(i - 1)] = {cell->Shift(), cell->ZeroMode(), cell->FillZero()};
+    }
+    return settings;
+}
+
+void Form1::restoreCells(const std::array<CellSetting, kFareCellCount>& settings, const CellColours& colours)
+{
+    for (int i = 1; i <= kFareCellCount; ++i) {
+        Z_Degit* cell = degit_[size_t(i)];
+        const CellSetting& s = settings[size_t(i - 1)];
+        cell->setZeroMode(s.ZeroMode);
+        cell->setShift(s.Shift);
+        cell->setFillZero(s.FillZero);
+        cell->setColours(colours);
+        cell->setValue(QStringLiteral(" "));
+    }
+}
+
 QImage& Form1::imgRes(int i)
 {
     if (i >= 0 && i <= 2)

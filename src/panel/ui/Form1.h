@@ -4,6 +4,8 @@
 // console writes into them and the options restyle them.
 #include "common/Colour.h"
 #include "common/PanelCells.h"
+#include "panel/CellContent.h"
+#include "panel/PanelFields.h"
 
 #include <QImage>
 #include <QPointer>
@@ -11,6 +13,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QTimer;
@@ -20,7 +23,6 @@ namespace velodna {
 class ChimeiCtl_B;
 class DegitLayer;
 class Z_Degit;
-struct PanelFields;
 
 // The start-up steps that belong to other windows; the application fills
 // them in before Form_Load runs. Empty members are skipped.
@@ -39,8 +41,36 @@ class Form1 : public QWidget {
     explicit Form1(QWidget* parent = nullptr);
     ~Form1() override;
 
+    // ---- What the rest of the program asks of the panel ----
+    // The fare cells' new values, in order (a later write to a cell wins).
+    void show(const std::vector<CellWrite>& writes);
+    using QWidget::show;
+    void setStopName(const QString& name);
+    // Every digit of every fare cell lit as "8".
+    void lampTest();
+    // Display clear: no stop name, blank fare cells, the clock stopped and
+    // blank. resumeClock() starts it again where the clock is shown.
+    void blank();
+    void resumeClock();
+    void setCellColours(const CellColours& colours);
+    void setClockCellColours(const CellColours& colours);
+    // The stop-name strip's look; fontMode is the font list's index, -1 for none.
+    void setStopNameColours(Colour back, Colour fore);
+    void setStopNameStyle(Colour back, Colour fore, qint16 fontMode, bool bold);
+    void setStopNameScroll(qint16 speed, qint32 startWaitMs);
+    // A name too long for the strip enters it from below and scrolls on the
+    // program's clock; a picture made without the event loop moves it on
+    // itself. True while the name has not yet reached the strip's top.
+    bool stopNameEntering() const;
+    void tickStopName();
+    // The fare cells' digit settings, cell 1 first.
+    std::array<CellSetting, kFareCellCount> cellSettings() const;
+    // Restores them, with the cells' colours, each cell blank.
+    void restoreCells(const std::array<CellSetting, kFareCellCount>& settings, const CellColours& colours);
+
     // Fare cells 0..70 (0 is a hidden spare), clock cells 0..1, labels
-    // 0..70; nullptr outside those ranges.
+    // 0..70; nullptr outside those ranges. For the panel's own dialogs and
+    // for tests: the rest of the program goes through the verbs above.
     Z_Degit* Degit(int i) const;
     Z_Degit* TimeDegit(int i) const;
     QLabel* lblSeiriNum(int i) const;

@@ -169,6 +169,13 @@ void Z_Degit::setBackColor(quint32 New_BackColor)
     redraw();
 }
 
+void Z_Degit::setColours(const CellColours& colours)
+{
+    setBackColor(colours.back);
+    setBaseForeColor(colours.baseFore);
+    setDegitForeColor(colours.degitFore);
+}
+
 void Z_Degit::ReadProperties(const PropertyBag& bag)
 {
     const DegitProperties p = loadDegitProperties(bag);
@@ -293,7 +300,8 @@ void Z_Degit::finishDrawing() const
     if (!drawPending_)
         return;
     drawPending_ = false;
-    velodna::DrawDegit(surface_, drawn_.shown, drawn_.keta, drawn_.back, drawn_.unlit, drawn_.lit, drawn_.look);
+    velodna::DrawDegit(surface_, drawn_.shown, drawn_.keta, drawn_.back, drawn_.unlit, drawn_.lit,
+                       drawn_.look);
 }
 
 void Z_Degit::paintEvent(QPaintEvent*)

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "panel/CellContent.h"
 #include "panel/DegitProperties.h"
 #include "panel/DegitRenderer.h"
 #include "panel/DegitText.h"
@@ -59,6 +60,8 @@ class Z_Degit : public QWidget {
     WId hwnd() const { return const_cast<Z_Degit*>(this)->winId(); }
     quint32 BackColor() const { return backColor_; }
     void setBackColor(quint32 New_BackColor);
+    // The three colours together, in the order the options dialog lists them.
+    void setColours(const CellColours& colours);
 
     // The cell's picture; one drawn while the cell could not be seen is
     // finished here, on its first read or paint.

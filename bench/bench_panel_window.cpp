@@ -29,7 +29,9 @@ static void BM_Form1CreateAndLoad(benchmark::State& state)
 {
     for (auto _ : state) {
         Form1 form;
-        form.Form_Load();
+        form.ResetAllDegit();
+        form.placeOnScreen(nullptr);
+        form.shapeWindow();
         benchmark::DoNotOptimize(form.picture().constBits());
     }
 }
@@ -62,7 +64,9 @@ QVariant routeFare(int row, int c)
 template <typename Fare> void runSteps(benchmark::State& state, Fare fare, int stride)
 {
     Form1 form;
-    form.Form_Load();
+    form.ResetAllDegit();
+    form.placeOnScreen(nullptr);
+    form.shapeWindow();
     form.show();
     QElapsedTimer wait;
     wait.start();

@@ -2,6 +2,7 @@
 // do to put a window of the panel's size on the screen with one Japanese text
 // in it. It honours VELODNA_EXIT_AFTER_FIRST_FRAME=1 with the program's own
 // code, so both report their first frame the same way (bench/coldstart.sh).
+#include "app/AfterFirstFrame.h"
 #include "app/FirstFrameExit.h"
 
 #include <QApplication>
@@ -38,8 +39,9 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     FloorWindow window;
+    velodna::FirstFrameQueue firstFrame(&window);
     if (velodna::exitAfterFirstFrameRequested())
-        velodna::exitAfterFirstFrame(&window);
+        firstFrame.add([] { velodna::reportFirstFrameAndExit(); });
     window.show();
     return app.exec();
 }

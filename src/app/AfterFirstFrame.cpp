@@ -2,56 +2,46 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QPointer>
 #include <QWidget>
 
 #include <utility>
 
 namespace velodna {
 
-namespace {
-
-class FirstPaintRunner : public QObject {
-  public:
-    FirstPaintRunner(QWidget* window, std::function<void()> work) : QObject(window), work_(std::move(work))
-    {
-        window->installEventFilter(this);
-    }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            // The filter runs before the paint; a queued call runs once the
-            // paint pass and the flush of the back buffer have returned.
-            QPointer<FirstPaintRunner> self(this);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self] {
-                    if (!self)
-                        return;
-                    std::function<void()> work = std::move(self->work_);
-                    self->deleteLater();
-                    if (work)
-                        work();
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-  private:
-    std::function<void()> work_;
-};
-
-} // namespace
-
-void runAfterFirstFrame(QWidget* window, std::function<void()> work)
+FirstFrameQueue::FirstFrameQueue(QWidget* window) : QObject(window)
 {
-    if (!window)
-        return;
-    new FirstPaintRunner(window, std::move(work));
+    window->installEventFilter(this);
+}
+
+void FirstFrameQueue::add(std::function<void()> work)
+{
+    work_.push_back(std::move(work));
+    if (started_ && work_.size() == 1)
+        QMetaObject::invokeMethod(this, &FirstFrameQueue::runNext, Qt::QueuedConnection);
+}
+
+bool FirstFrameQueue::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && !started_) {
+        watched->removeEventFilter(this);
+        started_ = true;
+        // The filter runs before the paint; a queued call runs once the
+        // paint pass and the flush of the back buffer have returned.
+        QMetaObject::invokeMethod(this, &FirstFrameQueue::runNext, Qt::QueuedConnection);
+    }
+    return false;
+}
+
+void FirstFrameQueue::runNext()
+{
+    // One entry at a time, each taken off before it runs: an entry that
+    // opens a dialog neither runs twice nor lets the rest overtake it.
+    while (!work_.empty()) {
+        std::function<void()> work = std::move(work_.front());
+        work_.erase(work_.begin());
+        if (work)
+            work();
+    }
 }
 
 } // namespace velodna

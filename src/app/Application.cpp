@@ -17,7 +17,9 @@
 #include "sound/AudioModule.h"
 #include "sound/OpenJTalkEngine.h"
 #include "sound/SoundChannels.h"
+#include "sound/StaleSpeechFolders.h"
 #include "sound/ui/VoiceAdjustDialog.h"
+#include "stopname/GlyphSource.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -25,6 +27,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScreen>
 
 namespace velodna {
@@ -34,21 +37,8 @@ Application::Application()
       panel_(std::make_unique<Form1>()), fullScreen_(std::make_unique<PanelFullScreen>(panel_.get()))
 {
     panelMenu_ = new PanelMenu(panel_.get(), fullScreen_.get());
-    // The voice engine decides at the console's load whether the tape can
-    // speak; the synthesiser that waits for the first announcement starts
-    // once the panel is on the screen, and so is the sound device layer
-    // loaded (the audio device itself opens on the first sound), so the
-    // first key sound does not wait for it. Watched from here, before
-    // anything else watches the panel.
-    runAfterFirstFrame(panel_.get(), [this] {
-        if (engine_)
-            engine_->warmUp();
-        loadAudioModule();
-        firstFrameShown_ = true;
-        prepareSounds();
-        if (console_)
-            console_->ensureDigitLists();
-    });
+    // Watching from here, before anything else watches the panel.
+    firstFrame_ = new FirstFrameQueue(panel_.get());
 }
 
 Application::~Application()
@@ -182,7 +172,7 @@ void Application::SetProp()
     PanelApplyTarget target(*panel_, console);
     velodna::SetProp(o, console.backlightIndex(), target);
     // At start-up the sounds wait for the panel's first frame.
-    if (firstFrameShown_)
+    if (firstFrame_->started())
         prepareSounds();
 }
 
@@ -194,34 +184,65 @@ void Application::prepareSounds()
     media_->prepare(QStringList(sounds.begin(), sounds.end()));
 }
 
-void Application::loadPanel()
+void Application::load()
 {
-    StartupHooks hooks;
-    hooks.setDefaultProp = [this] { SetDefaultProp(); };
-    hooks.createOptions = [this] { ensureOptions(); };
-    hooks.showConsole = [this]() -> QWidget* {
-        frmCtl& console = ensureConsole();
-        console.show();
-        console.raise();
-        return &console;
-    };
-    hooks.loadIni = [this] {
-        LoadIni(*panel_, ensureOptions(), linkConsole(ensureConsole()), [this] { SetProp(); });
-    };
-    panel_->setStartupHooks(std::move(hooks));
-    panel_->Form_Load();
+    // 1. Every fare cell blank.
+    panel_->ResetAllDegit();
+    // 2. The option defaults and the built-in pictures, applied: the first
+    //    use of the options dialog and of the console, which makes both.
+    SetDefaultProp();
+    // 3, 4. The console shown and brought to the top.
+    frmCtl& console = ensureConsole();
+    console.show();
+    console.raise();
+    // 5, 6. The panel at the screen's top-left, the console at its bottom-right.
+    panel_->placeOnScreen(&console);
+    // 7, 8. The panel's shape, and a repaint.
+    panel_->shapeWindow();
+    // 9. The settings file.
+    LoadIni(*panel_, ensureOptions(), linkConsole(console), [this] { SetProp(); });
 }
 
-void Application::start()
+void Application::start(std::function<void()> exitAtFirstFrame)
 {
-    loadPanel();
+    load();
     panel_->show();
     restoreView();
+    if (exitAtFirstFrame)
+        firstFrame_->add(std::move(exitAtFirstFrame));
+    queueAfterFirstFrame();
 }
 
 void Application::startWithoutShowing()
 {
-    loadPanel();
+    load();
+}
+
+void Application::queueAfterFirstFrame()
+{
+    // The voice engine has decided at the console's load whether the tape
+    // can speak; the synthesiser that waits for the first announcement
+    // starts now, and the sound device layer is loaded (the device itself
+    // opens on the first sound), so the first key sound does not wait.
+    firstFrame_->add([this] {
+        if (engine_)
+            engine_->warmUp();
+        loadAudioModule();
+        prepareSounds();
+        if (console_)
+            console_->ensureDigitLists();
+    });
+    // Folders earlier versions left in the temporary folder: the first start
+    // after an update may find thousands.
+    firstFrame_->add([] { removeStaleSpeechFolders(QDir::tempPath()); });
+    // The stop-name faces are read, and a missing one reported, once the
+    // panel is on the screen (a name drawn earlier reads them on first use).
+    // Last: the box waits for the user.
+    firstFrame_->add([] {
+        const QString glyphWarning = glyphSourceWarning();
+        if (!glyphWarning.isEmpty())
+            QMessageBox::warning(nullptr, QString::fromLatin1(kAppTitle), glyphWarning);
+    });
 }
 
 void Application::restoreView()

@@ -3,11 +3,13 @@
 // put together in the order the panel's start-up asks for them.
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 namespace velodna {
 
 class AnnouncementTape;
+class FirstFrameQueue;
 class OpenJTalkEngine;
 class Form1;
 class PanelFullScreen;
@@ -20,13 +22,16 @@ class VoiceAdjustDialog;
 
 class Application : public QObject {
     Q_OBJECT
-public:
+  public:
     Application();
     ~Application() override;
 
-    // Runs the panel's load step and shows the panel, full screen when it
-    // was so at the last exit.
-    void start();
+    // The start-up, in order: the panel's load step (which brings up the
+    // options and the console and reads the settings file), the panel shown
+    // (full screen when it was so at the last exit), then the work that waits
+    // for its first frame. exitAtFirstFrame, when given, is that work's first
+    // entry: the start-up measurement ends the program there.
+    void start(std::function<void()> exitAtFirstFrame = {});
     // The load step alone: every window built and the settings file read,
     // the panel never shown. For pictures of the panel made without a screen.
     void startWithoutShowing();
@@ -51,10 +56,13 @@ public:
     // Option defaults and built-in pictures, then the apply step.
     void SetDefaultProp();
 
-private:
+  private:
     frmOption& ensureOptions();
     frmCtl& ensureConsole();
-    void loadPanel();
+    // The panel's load step.
+    void load();
+    // What waits for the panel's first frame.
+    void queueAfterFirstFrame();
     // Full screen again on the screen it covered at the last exit.
     void restoreView();
     void saveView();
@@ -73,7 +81,7 @@ private:
     std::unique_ptr<AnnouncementTape> tape_;
     // Owned by the tape, which releases it at shutdown.
     QPointer<OpenJTalkEngine> engine_;
-    bool firstFrameShown_ = false;
+    FirstFrameQueue* firstFrame_ = nullptr; // owned by the panel
 };
 
 } // namespace velodna

@@ -133,32 +133,6 @@ void waitForWindowSystem()
     std::_Exit(0);
 }
 
-class FirstPaintWatch : public QObject {
-  public:
-    FirstPaintWatch(QWidget* window, std::function<void()> beforeExit)
-        : QObject(window), beforeExit_(std::move(beforeExit))
-    {
-        window->installEventFilter(this);
-    }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            // The filter runs before the paint. A queued call runs once the
-            // paint pass that delivers this event, the children's paints and
-            // the flush of the window's back buffer have all returned.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [this] { reportAndExit(beforeExit_); }, Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-  private:
-    std::function<void()> beforeExit_;
-};
-
 } // namespace
 
 bool exitAfterFirstFrameRequested()
@@ -166,9 +140,9 @@ bool exitAfterFirstFrameRequested()
     return qgetenv("VELODNA_EXIT_AFTER_FIRST_FRAME") == "1";
 }
 
-void exitAfterFirstFrame(QWidget* window, std::function<void()> beforeExit)
+void reportFirstFrameAndExit(const std::function<void()>& beforeExit)
 {
-    new FirstPaintWatch(window, std::move(beforeExit));
+    reportAndExit(beforeExit);
 }
 
 } // namespace velodna

@@ -5,15 +5,14 @@
 // written). docs/perf/startup.md describes the line.
 #include <functional>
 
-class QWidget;
-
 namespace velodna {
 
 bool exitAfterFirstFrameRequested();
 
-// Watches `window` for its first paint; once that frame has been handed to the
-// window system, prints the line to stdout, runs beforeExit and ends the
-// process with status 0.
-void exitAfterFirstFrame(QWidget* window, std::function<void()> beforeExit = {});
+// Run once the first frame has been drawn (the first entry of the window's
+// FirstFrameQueue): waits until the window system has handled the frame,
+// prints the line to stdout, runs beforeExit and ends the process with
+// status 0.
+[[noreturn]] void reportFirstFrameAndExit(const std::function<void()>& beforeExit = {});
 
 } // namespace velodna

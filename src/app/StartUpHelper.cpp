@@ -1,11 +1,13 @@
 #include "app/StartUpHelper.h"
 
+#include "common/AppInfo.h"
 
 #include <QDBusConnection>
 #include <QFontDatabase>
 #include <QStringList>
 #include <QThread>
 #include <fontconfig/fontconfig.h>
+#include <string>
 #include <unistd.h>
 
 #if VELODNA_HAVE_XLIB
@@ -92,11 +94,11 @@ void StartUpHelper::run()
     // of that text type: done here, the window thread finds both known. Qt
     // has made Xlib safe to use from any thread.
     if (display) {
-        char title[] = "集中操作盤";
-        char* titles[] = {title};
+        std::string title = kConsoleTitle;
+        char* titles[] = {title.data()};
         XTextProperty converted{};
-        if (XmbTextListToTextProperty(static_cast<Display*>(display), titles, 1, XStdICCTextStyle, &converted) >=
-                Success &&
+        if (XmbTextListToTextProperty(static_cast<Display*>(display), titles, 1, XStdICCTextStyle,
+                                      &converted) >= Success &&
             converted.value)
             XFree(converted.value);
     }

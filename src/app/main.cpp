@@ -1,4 +1,3 @@
-#include "app/AfterFirstFrame.h"
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/FirstFrameExit.h"
@@ -11,17 +10,14 @@
 #include "common/AppInfo.h"
 #include "common/QuietStart.h"
 #include "options/ui/mdlIniIo.h"
-#include "panel/ui/Form1.h"
 #include "panel/ui/PanelArt.h"
-#include "sound/StaleSpeechFolders.h"
-#include "stopname/GlyphSource.h"
 
 #include <QApplication>
-#include <QtGui/qguiapplication_platform.h>
 #include <QDir>
 #include <QMessageBox>
 #include <QTextStream>
 #include <QThreadPool>
+#include <QtGui/qguiapplication_platform.h>
 
 int main(int argc, char** argv)
 {
@@ -35,9 +31,9 @@ int main(int argc, char** argv)
     const bool showsWindows = platform != "offscreen" && platform != "minimal";
     // The session bus is connected, the font configuration read and the
     // stored panel picture brought in, beside the application object's start.
-    velodna::StartUpHelper helper({std::as_bytes(std::span(velodna::kStoredPanelPicture,
-                                                           size_t(velodna::kStoredPanelPictureCount)))},
-                                  showsWindows);
+    velodna::StartUpHelper helper(
+        {std::as_bytes(std::span(velodna::kStoredPanelPicture, size_t(velodna::kStoredPanelPictureCount)))},
+        showsWindows);
     QApplication app(argc, argv);
     // The helper ends before the application object does, however main returns.
     struct FinishHelper {
@@ -93,24 +89,14 @@ int main(int argc, char** argv)
     // The panel starts with the picture drawn when the program was built.
     velodna::useStoredPanelPicture(velodna::kStoredPanelPicture, velodna::kStoredPanelPictureCount);
     velodna::Application velodnaApp;
-    // The stop-name faces are read, and a missing one reported, once the panel
-    // is on the screen (a name drawn earlier reads them on first use). Watched
-    // before the first-frame exit is, this runs after that exit's report.
-    velodna::runAfterFirstFrame(velodnaApp.panel(), [] {
-        const QString glyphWarning = velodna::glyphSourceWarning();
-        if (!glyphWarning.isEmpty())
-            QMessageBox::warning(nullptr, QString::fromLatin1(velodna::kAppTitle), glyphWarning);
-    });
-    // Folders earlier versions left in the temporary folder go once the panel
-    // is up: the first start after an update may find thousands.
-    velodna::runAfterFirstFrame(velodnaApp.panel(),
-                                [] { velodna::removeStaleSpeechFolders(QDir::tempPath()); });
-    if (velodna::exitAfterFirstFrameRequested())
-        velodna::exitAfterFirstFrame(velodnaApp.panel(), [&instance] { instance.release(); });
     QObject::connect(&termination, &velodna::TerminationSignals::received, &velodnaApp,
                      [&velodnaApp] { velodnaApp.endWithoutAsking(); });
     instance.listen([&velodnaApp] { velodnaApp.raiseConsole(); });
-    velodnaApp.start();
+    if (velodna::exitAfterFirstFrameRequested())
+        velodnaApp.start(
+            [&instance] { velodna::reportFirstFrameAndExit([&instance] { instance.release(); }); });
+    else
+        velodnaApp.start();
 
     return app.exec();
 }

@@ -5,6 +5,8 @@ namespace velodna {
 // The model name shown in titles and message boxes, and the base name of the
 // settings file.
 inline constexpr const char* kAppTitle = "VelodnaDar4";
+// The console window's title (UTF-8), which is also its accessible name.
+inline constexpr const char* kConsoleTitle = "集中操作盤";
 // Base name of the running executable (no folder, no extension); falls back
 // to the model name when no application object exists.
 QString exeBaseName();

@@ -379,7 +379,7 @@ TEST_F(Console, SlidersSetTheStripAndTheirLabels)
 
 TEST_F(Console, CloseAsksFirstAndShutsDownInOrder)
 {
-    panel.Form_Load(); // gives the panel its window shape
+    panel.shapeWindow();
     panel.ChimeiCtl()->SetChimei(QStringLiteral("S1"));
     auto keyShapesHeld = [&] {
         for (QPushButton* k : console->CommandButton1)

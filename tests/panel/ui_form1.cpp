@@ -23,7 +23,7 @@ using velodna::testing::whenShown;
 
 namespace {
 
-TEST(Form1Load, PlacesPanelAndConsoleAndRunsTheStepsInOrder)
+TEST(Form1Load, BlanksCellsPlacesPanelAndConsoleAndShapesTheWindow)
 {
     Form1 form;
     form.move(200, 150);
@@ -34,36 +34,19 @@ TEST(Form1Load, PlacesPanelAndConsoleAndRunsTheStepsInOrder)
     console.resize(359, 240);
     console.move(10, 10);
 
-    QStringList steps;
-    StartupHooks hooks;
-    hooks.setDefaultProp = [&] {
-        // The cells are already blank when the defaults go in.
-        EXPECT_EQ(form.Degit(3)->DegitStyle(), 1);
-        EXPECT_EQ(form.Degit(3)->Value().toString(), QString());
-        steps << "setDefaultProp";
-    };
-    hooks.createOptions = [&] { steps << "createOptions"; };
-    hooks.showConsole = [&]() -> QWidget* {
-        steps << "showConsole";
-        return &console;
-    };
-    hooks.loadIni = [&] {
-        // Loading the settings comes last: everything is placed and shaped.
-        EXPECT_EQ(form.pos(), QPoint(0, 0));
-        EXPECT_FALSE(form.mask().isEmpty());
-        steps << "loadIni";
-    };
-    form.setStartupHooks(hooks);
-    form.Form_Load();
+    form.ResetAllDegit();
+    EXPECT_EQ(form.Degit(3)->DegitStyle(), 1);
+    EXPECT_EQ(form.Degit(3)->Value().toString(), QString());
+    EXPECT_EQ(form.Degit(3)->Shift(), 1); // blanking keeps the cell's settings
+    console.show();
+    form.placeOnScreen(&console);
+    form.shapeWindow();
     form.show();
 
-    EXPECT_EQ(steps, (QStringList{"setDefaultProp", "createOptions", "showConsole", "loadIni"}));
-    EXPECT_EQ(form.Degit(3)->Shift(), 1); // blanking keeps the cell's settings
     EXPECT_TRUE(form.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(form.size(), QSize(690, 317));
     const QRect screen = form.screen()->geometry();
     EXPECT_EQ(form.frameGeometry().topLeft(), screen.topLeft());
-    EXPECT_TRUE(console.isVisible());
     EXPECT_EQ(console.frameGeometry().bottomRight(), screen.bottomRight());
     EXPECT_EQ(form.console(), &console);
 
@@ -73,10 +56,10 @@ TEST(Form1Load, PlacesPanelAndConsoleAndRunsTheStepsInOrder)
     EXPECT_EQ(form.mask(), QRegion(0, 0, 690, 317));
 }
 
-TEST(Form1Load, RunsWithoutHooksOrConsole)
+TEST(Form1Load, PlacesThePanelWithoutAConsole)
 {
     Form1 form;
-    form.Form_Load();
+    form.placeOnScreen(nullptr);
     EXPECT_EQ(form.pos(), form.screen()->geometry().topLeft());
     EXPECT_EQ(form.console(), nullptr);
 }

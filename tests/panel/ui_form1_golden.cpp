@@ -148,7 +148,9 @@ TEST(Form1Golden, EveryStateDrawsAsTheReferencePicture)
 {
     const bool update = qEnvironmentVariable("VELODNA_UPDATE_GOLDEN") == QLatin1String("1");
     Form1 form;
-    form.Form_Load();
+    form.ResetAllDegit();
+    form.placeOnScreen(nullptr);
+    form.shapeWindow();
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     QCoreApplication::processEvents();
@@ -182,7 +184,9 @@ TEST(Form1Golden, EveryStateDrawsAsTheReferencePicture)
 TEST(Form1Golden, ChangesWhileHiddenShowWhenShown)
 {
     Form1 form;
-    form.Form_Load();
+    form.ResetAllDegit();
+    form.placeOnScreen(nullptr);
+    form.shapeWindow();
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     QCoreApplication::processEvents();

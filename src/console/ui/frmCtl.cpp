@@ -220,8 +220,8 @@ const OptionSet& frmCtl::options() const
 
 void frmCtl::CreateWidgets()
 {
-    setWindowTitle(QStringLiteral("集中操作盤"));
-    setAccessibleName(QStringLiteral("集中操作盤"));
+    setWindowTitle(QString::fromUtf8(kConsoleTitle));
+    setAccessibleName(windowTitle());
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);

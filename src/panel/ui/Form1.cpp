@@ -297,32 +297,17 @@ void Form1::setPicture(const QImage& picture)
     update();
 }
 
-void Form1::Form_Load()
+void Form1::placeOnScreen(QWidget* console)
 {
-    ResetAllDegit();
-    if (hooks_.setDefaultProp)
-        hooks_.setDefaultProp();
-    if (hooks_.createOptions)
-        hooks_.createOptions();
-    if (hooks_.showConsole)
-        console_ = hooks_.showConsole();
-    if (console_) {
-        console_->show();
-        console_->raise();
-    }
-
+    if (console)
+        console_ = console;
     QScreen* scr = screen() ? screen() : QGuiApplication::primaryScreen();
     const QRect area = scr ? scr->geometry() : QRect(0, 0, kClientWidth, kClientHeight);
     move(area.topLeft());
-    if (console_) {
-        const QSize frame = console_->frameGeometry().size();
-        console_->move(area.x() + area.width() - frame.width(), area.y() + area.height() - frame.height());
+    if (console) {
+        const QSize frame = console->frameGeometry().size();
+        console->move(area.x() + area.width() - frame.width(), area.y() + area.height() - frame.height());
     }
-
-    shapeWindow();
-    repaint();
-    if (hooks_.loadIni)
-        hooks_.loadIni();
 }
 
 void Form1::ResetAllDegit()
@@ -338,6 +323,7 @@ void Form1::shapeWindow()
     // A rounded rectangle with a 1 x 1 corner is the client rectangle itself.
     region_ = QRegion(0, 0, width(), height());
     setMask(region_);
+    repaint();
 }
 
 void Form1::DeleteRgn()

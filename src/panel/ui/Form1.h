@@ -24,15 +24,6 @@ class ChimeiCtl_B;
 class DegitLayer;
 class Z_Degit;
 
-// The start-up steps that belong to other windows; the application fills
-// them in before Form_Load runs. Empty members are skipped.
-struct StartupHooks {
-    std::function<void()> setDefaultProp;
-    std::function<void()> createOptions;
-    std::function<QWidget*()> showConsole; // returns the console window
-    std::function<void()> loadIni;
-};
-
 class Form1 : public QWidget {
     Q_OBJECT
   public:
@@ -96,12 +87,16 @@ class Form1 : public QWidget {
     // The console window, disabled while a cell's settings dialog is open.
     void setConsole(QWidget* console) { console_ = console; }
     QWidget* console() const { return console_; }
-    void setStartupHooks(StartupHooks hooks) { hooks_ = std::move(hooks); }
 
-    // The load step; the application shows the window afterwards.
-    void Form_Load();
+    // The panel's steps of the start-up; the application runs them in order
+    // with those of the other windows between them.
     // Every fare cell: face "B", blanked, its zero/shift/fill kept.
     void ResetAllDegit();
+    // The panel at the screen's top-left corner, the console (when given) at
+    // its bottom-right corner; the console becomes the panel's console.
+    void placeOnScreen(QWidget* console);
+    // The window's shape (its client rectangle), then a repaint.
+    void shapeWindow();
     // Releases our own handle on the window shape; the window keeps its mask.
     void DeleteRgn();
     const QRegion& shapeRegion() const { return region_; }
@@ -123,7 +118,6 @@ class Form1 : public QWidget {
   private:
     void createControls();
     void connectControls();
-    void shapeWindow();
 
     // ==== Panel window (Form1) controls ====
     // The panel's own children; the accessors above hand them out. Index 0
@@ -145,7 +139,6 @@ class Form1 : public QWidget {
 
     // Links to the other windows and the start-up.
     QPointer<QWidget> console_;
-    StartupHooks hooks_;
 
     // Settings file: the window's position in twips.
   public:

@@ -70,7 +70,7 @@ static void BM_LoadAndSaveIni(benchmark::State& state)
         if (save)
             SaveIni(panel, options, linkConsole(console));
         else
-            LoadIni(panel, options, linkConsole(console), {});
+            applySettings(LoadIni(), panel, options, linkConsole(console), {});
     }
     iniEnvironment() = saved;
 }

@@ -199,8 +199,8 @@ void Application::load()
     panel_->placeOnScreen(&console);
     // 7, 8. The panel's shape, and a repaint.
     panel_->shapeWindow();
-    // 9. The settings file.
-    LoadIni(*panel_, ensureOptions(), linkConsole(console), [this] { SetProp(); });
+    // 9. The settings file, read, then applied once.
+    applySettings(LoadIni(), *panel_, ensureOptions(), linkConsole(console), [this] { SetProp(); });
 }
 
 void Application::start(std::function<void()> exitAtFirstFrame)

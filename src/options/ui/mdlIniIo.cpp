@@ -142,8 +142,18 @@ SettingsImage collectSettings(Form1& panel, const frmOption& dlg, const ConsoleL
     return image;
 }
 
-void LoadIni(Form1& panel, frmOption& dlg, const ConsoleLink& console, const std::function<void()>& setProp,
-             IniEnvironment& env)
+namespace {
+
+void markUnreadable(const SettingsFailure& f, const QString& path, IniEnvironment& env)
+{
+    env.unreadableFile = path;
+    if (env.showMessage)
+        env.showMessage(messageText(f) + QStringLiteral("\nモジュール:mdlIniIo.LoadIni()"));
+}
+
+} // namespace
+
+SettingsLoad LoadIni(IniEnvironment& env)
 {
     env.unreadableFile.clear();
     const QString path = settingsReadPath(env);
@@ -152,22 +162,34 @@ void LoadIni(Form1& panel, frmOption& dlg, const ConsoleLink& console, const std
     // the user put there, and it is unreadable, not missing.
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return;
+        return {};
 
-    auto fail = [&env, &path](const SettingsFailure& f) {
-        env.unreadableFile = path;
-        if (env.showMessage)
-            env.showMessage(messageText(f) + QStringLiteral("\nモジュール:mdlIniIo.LoadIni()"));
-    };
+    SettingsLoad load;
+    load.outcome = SettingsLoad::Outcome::Unreadable;
+    load.path = path;
     SettingsFailure readFailure;
     const std::optional<QByteArray> bytes = readFile(path, readFailure);
-    if (!bytes)
-        return fail(readFailure);
+    if (!bytes) {
+        markUnreadable(readFailure, path, env);
+        return load;
+    }
     auto decoded = decodeSettings(*bytes);
-    if (auto* f = std::get_if<SettingsFailure>(&decoded))
-        return fail(*f);
-    const SettingsImage& image = std::get<SettingsImage>(decoded);
+    if (auto* f = std::get_if<SettingsFailure>(&decoded)) {
+        markUnreadable(*f, path, env);
+        return load;
+    }
+    load.outcome = SettingsLoad::Outcome::Read;
+    load.image = std::move(std::get<SettingsImage>(decoded));
+    return load;
+}
 
+void applySettings(const SettingsLoad& load, Form1& panel, frmOption& dlg, const ConsoleLink& console,
+                   const std::function<void()>& setProp, IniEnvironment& env)
+{
+    if (load.outcome != SettingsLoad::Outcome::Read)
+        return;
+    const SettingsImage& image = load.image;
+    const QString& path = load.path;
     dlg.customColors() = image.customColors;
     const OptionFields& o = image.options;
     const CellColours colours = cellColoursOf(o.Command8);
@@ -176,10 +198,10 @@ void LoadIni(Form1& panel, frmOption& dlg, const ConsoleLink& console, const std
     panel.setStopNameColours(o.Command9[0], o.Command9[1]);
 
     if (auto f = SetOptionInfo(dlg, o, console.reapplyBacklight))
-        return fail(*f);
+        return markUnreadable(*f, path, env);
     if (console.SetCtrlDataInfo) {
         if (auto f = console.SetCtrlDataInfo(image.console))
-            return fail(*f);
+            return markUnreadable(*f, path, env);
     }
     panel.SetFormInfo(image.panel);
     if (setProp)

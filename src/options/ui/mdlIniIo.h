@@ -62,12 +62,25 @@ OptionFields GetOptionInfo(const frmOption& dlg);
 std::optional<SettingsFailure> SetOptionInfo(frmOption& dlg, const OptionFields& f,
                                              const std::function<void()>& reapplyBacklight);
 
-// A missing file changes nothing and shows nothing. Any other failure shows
-// the three-line error box and marks the file unreadable in env; values
-// pushed before it stay and the rest, setProp included, is skipped. A link
-// is followed to the file it names.
-void LoadIni(Form1& panel, frmOption& dlg, const ConsoleLink& console, const std::function<void()>& setProp,
-             IniEnvironment& env = iniEnvironment());
+// What the start-up finds at the settings file's place, read and decoded
+// without touching any window.
+struct SettingsLoad {
+    enum class Outcome { Missing, Unreadable, Read };
+    Outcome outcome = Outcome::Missing;
+    QString path;
+    SettingsImage image; // Read: the whole file, every block decoded
+};
+// Missing: nothing there; nothing is shown. Unreadable (no regular file
+// behind the name, a read error, a layout that does not decode): the
+// three-line error box is shown and the file is marked unreadable in env. A
+// link is followed to the file it names.
+SettingsLoad LoadIni(IniEnvironment& env = iniEnvironment());
+// Pushes a read image into the windows once, in the file's restore order,
+// then runs setProp. A value a control refuses stops the restore there with
+// the same box and marks the file unreadable; values pushed before it stay
+// and the rest, setProp included, is skipped.
+void applySettings(const SettingsLoad& load, Form1& panel, frmOption& dlg, const ConsoleLink& console,
+                   const std::function<void()>& setProp, IniEnvironment& env = iniEnvironment());
 // Writes through a temporary file renamed over the old one (the target of a
 // link, beside it), so a failed or interrupted save keeps the previous file.
 // A file LoadIni could not read is first renamed to

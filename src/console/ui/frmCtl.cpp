@@ -9,6 +9,7 @@
 #include "console/Backlight.h"
 #include "console/PanelPicture.h"
 #include "console/ui/frmCtlLayout.h"
+#include "console/ui/frmCtlLook.h"
 #include "options/OptionSet.h"
 #include "options/ui/frmOption.h"
 #include "panel/ui/Form1.h"
@@ -46,6 +47,7 @@ namespace {
 
 using consolelayout::Control;
 using consolelayout::rectPx;
+using namespace consolelook;
 
 // Each control's look is one word (or a few) in its "look" property. The
 // entry panels, the tape, backlight and scroll frames each carry one sheet
@@ -74,70 +76,6 @@ QLabel* makeLabel(QWidget* parent, const QString& caption, const QRect& r, const
     if (look)
         l->setProperty(kLook, QString::fromLatin1(look));
     return l;
-}
-
-// Rules of different looks never meet on one control, except where a
-// control names several looks: there the later rule wins, as it would in a
-// sheet of its own.
-const QString kYellowButton =
-    QStringLiteral("QPushButton[look~=\"yellow\"]{background:#f0e040;color:black;border:1px solid "
-                   "#806000;border-radius:3px;}"
-                   "QPushButton[look~=\"yellow\"]:pressed{background:#c0b020;}"
-                   "QPushButton[look~=\"yellow\"]:disabled{background:#807840;color:#404040;}");
-const QString kPlainButton = QStringLiteral(
-    "QPushButton[look~=\"plain\"]{background:#e0e0e0;color:black;border:1px solid #707070;border-radius:2px;}"
-    "QPushButton[look~=\"plain\"]:checked{background:#a0a0a0;}"
-    "QPushButton[look~=\"plain\"]:pressed{background:#b0b0b0;}"
-    "QPushButton[look~=\"plain\"]:disabled{color:#808080;}");
-const QString kListPanel =
-    kYellowButton +
-    QStringLiteral(
-        "QLabel[look~=\"listTitle\"]{color:white;font-size:10px;}"
-        "QLabel[look~=\"listHeading\"]{color:#ffe040;font-size:10px;}"
-        "QListWidget[look~=\"digits\"]{background:white;color:black;font-size:10px;border:1px solid #808080;}"
-        "QListWidget[look~=\"digits\"]::item{padding:0px;height:11px;}"
-        "QListWidget[look~=\"digits\"]::item:selected{background:#2050c0;color:white;}");
-const QString kKeypadPanel =
-    kYellowButton +
-    QStringLiteral("QPushButton[look~=\"greyKey\"]{background:#d4d4d4;color:black;border:1px solid "
-                   "#606060;font-weight:bold;"
-                   "font-size:15px;}"
-                   "QPushButton[look~=\"greyKey\"]:pressed{background:#a0a0a0;}"
-                   "QPushButton[look~=\"yellowKey\"]{background:#f0e040;color:black;border:1px solid "
-                   "#806000;font-size:10px;}"
-                   "QPushButton[look~=\"yellowKey\"]:pressed{background:#c0b020;}"
-                   "QLabel[look~=\"display\"]{background:#102010;color:#60ff60;border:1px solid #608060;"
-                   "font-family:monospace;font-size:14px;padding-right:2px;}"
-                   "QLabel[look~=\"dash\"]{color:white;font-size:14px;}");
-const QString kTapeFrame =
-    QStringLiteral(
-        "QGroupBox[look~=\"tape\"]{background:#707070;color:#ffff00;border:1px solid #a0a0a0;margin-top:6px;"
-        "font-size:10px;}"
-        "QGroupBox[look~=\"tape\"]::title{subcontrol-origin:margin;left:3px;padding:0 1px;}"
-        "QPushButton[look~=\"green\"]{background:#40b040;color:white;border:1px solid "
-        "#205020;border-radius:3px;"
-        "font-weight:bold;}"
-        "QPushButton[look~=\"green\"]:pressed{background:#308030;}"
-        "QPushButton[look~=\"green\"]:disabled{background:#406040;color:#a0a0a0;}") +
-    kPlainButton + QStringLiteral("QPushButton[look~=\"small\"]{font-size:10px;}");
-const QString kBacklightFrame =
-    QStringLiteral(
-        "QGroupBox[look~=\"frame\"]{color:white;border:1px solid #808080;margin-top:6px;font-size:10px;}"
-        "QGroupBox[look~=\"frame\"]::title{subcontrol-origin:margin;left:4px;padding:0 2px;}") +
-    kPlainButton +
-    QStringLiteral("QPushButton[look~=\"light0\"]{color:black;font-weight:bold;}"
-                   "QPushButton[look~=\"light1\"]{color:#d00000;font-weight:bold;}"
-                   "QPushButton[look~=\"light2\"]{color:#0000d0;font-weight:bold;}");
-const QString kScrollFrame =
-    QStringLiteral("QFrame{color:#808080;} QLabel{color:white;font-size:10px;border:none;} "
-                   "QCheckBox{color:white;font-size:11px;}");
-const QString kPreviewTitle = QStringLiteral("QLabel{color:white;font-size:11px;}");
-
-// The panels start above the window's top edge; the list panel's contents
-// start below it, this far down the panel.
-int listPanelTop()
-{
-    return -rectPx(Control::Frame1).top();
 }
 
 QString joinedSelections(const QListWidget* const* lists, int count)
@@ -244,37 +182,28 @@ void frmCtl::CreateWidgets()
     Frame1[1]->setAccessibleName(QStringLiteral("テンキー"));
 
     // List panel.
-    const int listTop = listPanelTop();
-    makeLabel(Frame1[0], QStringLiteral("系統設定"), QRect(4, listTop + 2, 120, 14), "listTitle");
-    makeLabel(Frame1[0], QStringLiteral("系　統"), QRect(18, listTop + 16, 60, 14), "listHeading");
-    makeLabel(Frame1[0], QStringLiteral("区間"), QRect(88, listTop + 16, 40, 14), "listHeading");
-    Command1[0] =
-        makeButton(Frame1[0], QStringLiteral("リセット"), QRect(4, listTop + 150, 124, 20), "yellow");
+    makeLabel(Frame1[0], QStringLiteral("系統設定"), rectPx(Control::ListTitle), "listTitle");
+    makeLabel(Frame1[0], QStringLiteral("系　統"), rectPx(Control::ListRouteHeading), "listHeading");
+    makeLabel(Frame1[0], QStringLiteral("区間"), rectPx(Control::ListSectionHeading), "listHeading");
+    Command1[0] = makeButton(Frame1[0], QStringLiteral("リセット"), rectPx(Control::Command1_0), "yellow");
 
     // Keypad panel: digits 7 8 9 / 4 5 6 / 1 2 3 / 0, then 系統 and 区間.
-    Label2[0] = makeLabel(Frame1[1], QString(), QRect(4, 6, 62, 22), "display");
-    Label2[1] = makeLabel(Frame1[1], QStringLiteral("-"), QRect(66, 6, 10, 22), "dash");
-    Label2[2] = makeLabel(Frame1[1], QString(), QRect(76, 6, 52, 22), "display");
+    Label2[0] = makeLabel(Frame1[1], QString(), rectPx(Control::Label2_0), "display");
+    Label2[1] = makeLabel(Frame1[1], QStringLiteral("-"), rectPx(Control::Label2_1), "dash");
+    Label2[2] = makeLabel(Frame1[1], QString(), rectPx(Control::Label2_2), "display");
     Label2[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label2[1]->setAlignment(Qt::AlignCenter);
     Label2[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label2[0]->setAccessibleName(QStringLiteral("系統番号"));
     Label2[2]->setAccessibleName(QStringLiteral("区間番号"));
-    const int colX[3] = {4, 36, 68};
-    const int rowY[4] = {34, 62, 90, 118};
-    for (int d = 1; d <= 9; ++d) {
-        const int row = 2 - (d - 1) / 3;
-        const int col = (d - 1) % 3;
-        CommandButton1[d] =
-            makeButton(Frame1[1], QString::number(d), QRect(colX[col], rowY[row], 30, 26), "greyKey");
-    }
-    CommandButton1[0] =
-        makeButton(Frame1[1], QStringLiteral("0"), QRect(colX[0], rowY[3], 30, 27), "greyKey");
-    CommandButton1[10] =
-        makeButton(Frame1[1], QStringLiteral("系統"), QRect(colX[1], rowY[3], 30, 26), "yellowKey");
-    CommandButton1[11] =
-        makeButton(Frame1[1], QStringLiteral("区間"), QRect(colX[2], rowY[3], 30, 26), "yellowKey");
-    Command1[1] = makeButton(Frame1[1], QStringLiteral("リ\nセ\nッ\nト"), QRect(100, 34, 28, 111), "yellow");
+    auto key = [](int k) { return rectPx(consolelayout::nth(Control::CommandButton1_0, k)); };
+    for (int d = 1; d <= 9; ++d)
+        CommandButton1[d] = makeButton(Frame1[1], QString::number(d), key(d), "greyKey");
+    CommandButton1[0] = makeButton(Frame1[1], QStringLiteral("0"), key(0), "greyKey");
+    CommandButton1[10] = makeButton(Frame1[1], QStringLiteral("系統"), key(10), "yellowKey");
+    CommandButton1[11] = makeButton(Frame1[1], QStringLiteral("区間"), key(11), "yellowKey");
+    Command1[1] =
+        makeButton(Frame1[1], QStringLiteral("リ\nセ\nッ\nト"), rectPx(Control::Command1_1), "yellow");
     Command1[1]->setAccessibleName(QStringLiteral("リセット"));
     Frame1[1]->raise(); // the keypad is in front at the very first start
 
@@ -309,7 +238,8 @@ void frmCtl::CreateWidgets()
     // Low enough in the frame that ">>", which overlaps the frame's corner,
     // leaves "ON2" uncovered.
     for (int i = 0; i < 3; ++i) {
-        Option4[i] = makeButton(Frame2, lightCaptions[i], QRect(4 + i * 36, 20, 35, 26), lightLooks[i]);
+        Option4[i] = makeButton(Frame2, lightCaptions[i], rectPx(consolelayout::nth(Control::Option4_0, i)),
+                                lightLooks[i]);
         Option4[i]->setCheckable(true);
         Option4[i]->setAutoExclusive(true);
     }
@@ -391,10 +321,9 @@ void frmCtl::ensureDigitLists()
     // Made into the list panel as it stands, its sheet set and (once the
     // console is shown) itself shown: each list is styled and laid out once,
     // when it is shown.
-    const int listTop = listPanelTop();
-    auto makeDigitList = [&](int x, const QString& name) {
+    auto makeDigitList = [&](Control place, const QString& name) {
         auto* w = new QListWidget(Frame1[0]);
-        w->setGeometry(x, listTop + 32, 14, 114);
+        w->setGeometry(rectPx(place));
         w->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         w->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         // Ten digits of one face and one fixed row height: the list measures
@@ -413,11 +342,13 @@ void frmCtl::ensureDigitLists()
         return w;
     };
     for (int i = 0; i < 5; ++i) {
-        List2[i] = makeDigitList(4 + i * 15, QStringLiteral("系統 %1桁目").arg(i + 1));
+        List2[i] =
+            makeDigitList(consolelayout::nth(Control::List2_0, i), QStringLiteral("系統 %1桁目").arg(i + 1));
         connect(List2[i], &QListWidget::itemClicked, this, exclusively([this, i] { List2_Click(i); }));
     }
     for (int i = 0; i < 3; ++i) {
-        List3[i] = makeDigitList(84 + i * 15, QStringLiteral("区間 %1桁目").arg(i + 1));
+        List3[i] =
+            makeDigitList(consolelayout::nth(Control::List3_0, i), QStringLiteral("区間 %1桁目").arg(i + 1));
         connect(List3[i], &QListWidget::itemClicked, this, exclusively([this, i] { List3_Click(i); }));
     }
     if (Frame1[0]->isVisible())

@@ -73,6 +73,7 @@ frmCtl& Application::ensureConsole()
             std::move(engine));
         tape_->setAdjustDialogHook([this, enginePtr] {
             VoiceAdjustDialog dialog(*enginePtr, console_.get());
+            dialog.setTapePosition(tape_->positionText());
             dialog.setReadingText(tape_->currentText());
             dialog.setReadings(tape_->readings());
             dialog.exec();

@@ -42,6 +42,22 @@ void AnnouncementTape::StartVoiceEngine()
     view_.setTapeGroupEnabled(false);
 }
 
+QString tapePositionText(const std::vector<TapeEntry>& tape, qint32 position)
+{
+    const qint32 count = qint32(tape.size());
+    if (count == 0)
+        return {};
+    if (position >= count)
+        return QStringLiteral("放送テープの終わりです（%1/%1）").arg(count);
+    const qint32 next = qMax(position, 0) + 1;
+    // Enough of the text to tell the announcement, on one line.
+    constexpr int kFirstWords = 16;
+    QString text = tape[std::size_t(next - 1)].Text.simplified();
+    if (text.size() > kFirstWords)
+        text = text.left(kFirstWords) + QStringLiteral("…");
+    return QStringLiteral("次の放送 %1/%2：%3").arg(next).arg(count).arg(text);
+}
+
 void AnnouncementTape::LoadTape(const QString& folderText, const QString& routeDecimal)
 {
     if (isUnsupportedSystem())
@@ -64,6 +80,7 @@ void AnnouncementTape::LoadTape(const QString& folderText, const QString& routeD
         view_.setTapeButtonsEnabled(true);
     }
     tapePosition_ = 0;
+    view_.showTapePosition(positionText());
 }
 
 std::optional<QString> AnnouncementTape::soundForFlag(qint16 flag) const
@@ -86,6 +103,7 @@ void AnnouncementTape::TapeForward()
         tapePosition_ = TapeCount();
         return;
     }
+    view_.showTapePosition(positionText());
     try {
         std::optional<QString> file;
         if (options_().Option2[2])
@@ -105,8 +123,10 @@ void AnnouncementTape::TapeBack()
     --tapePosition_;
     if (tapePosition_ < 1) {
         tapePosition_ = 1;
+        view_.showTapePosition(positionText());
         return;
     }
+    view_.showTapePosition(positionText());
     try {
         if (const auto file = soundForFlag(GetSoundFlag(tapePosition_)))
             playBeforeSound(*file, "S2");

@@ -26,7 +26,15 @@ class TapeView {
     // Lines of the reading-override file that could not be read, in plain
     // words. Must not wait for the operator: speech goes on meanwhile.
     virtual void reportReadingProblems(const QString& message) { (void)message; }
+    // Where the tape stands: the announcement the next "送り" speaks
+    // (tapePositionText), after every load and move.
+    virtual void showTapePosition(const QString& text) { (void)text; }
 };
+
+// The announcement "送り" speaks next, for the operator: its number of the
+// total and its first words; the end of the tape once all have been spoken;
+// empty without a tape.
+QString tapePositionText(const std::vector<TapeEntry>& tape, qint32 position);
 
 inline constexpr const char* kTapeCaptionAvailable = "音合使用可";
 inline constexpr const char* kTapeCaptionUnavailable = "音合使用不可";
@@ -72,6 +80,7 @@ class AnnouncementTape {
     QString currentText() const;
 
     qint32 TapeCount() const { return qint32(tape_.size()); }
+    QString positionText() const { return tapePositionText(tape_, tapePosition_); }
     const std::vector<TapeEntry>& entries() const { return tape_; }
     // The engine, for the adjustment dialog; null once released.
     VoiceEngine* engine() const { return engine_.get(); }

@@ -35,7 +35,9 @@ struct FakeView final : TapeView {
     void setTapeGroupCaption(const QString& c) override { caption = c; }
     void setTapeButtonsEnabled(bool e) override { buttonsEnabled = e; }
     void reportReadingProblems(const QString& m) override { reports.push_back(m); }
+    void showTapePosition(const QString& text) override { position = text; }
     bool groupEnabled = false;
+    QString position;
     std::vector<QString> reports;
     QString caption = QString::fromUtf8(kTapeCaptionUnavailable);
     bool buttonsEnabled = false;
@@ -224,6 +226,29 @@ TEST_F(TapeTest, BackAtTheStartStopsAtEntryOne)
     EXPECT_TRUE(sound.calls.empty());
     tape->TapeForward();
     EXPECT_EQ(log, (std::vector<std::string>{"stop", "speak t2"}));
+}
+
+TEST_F(TapeTest, TheViewShowsWhichAnnouncementComesNext)
+{
+    tape->StartVoiceEngine();
+    loadFive();
+    EXPECT_EQ(view.position, QStringLiteral("次の放送 1/5：t1"));
+    tape->TapeBack(); // right after the load the tape moves to entry 1, unspoken
+    EXPECT_EQ(view.position, QStringLiteral("次の放送 2/5：t2"));
+    tape->TapeForward();
+    tape->TapeForward();
+    EXPECT_EQ(view.position, QStringLiteral("次の放送 4/5：t4"));
+    tape->TapeForward();
+    tape->TapeForward();
+    EXPECT_EQ(view.position, QStringLiteral("放送テープの終わりです（5/5）"));
+    tape->TapeBack();
+    EXPECT_EQ(view.position, QStringLiteral("次の放送 5/5：t5"));
+
+    const std::vector<TapeEntry> long_{
+        {QStringLiteral("次は　本町一丁目、本町一丁目です。お降りの方は"), 0, 0}};
+    EXPECT_EQ(tapePositionText(long_, 0),
+              QStringLiteral("次の放送 1/1：次は 本町一丁目、本町一丁目です…"));
+    EXPECT_EQ(tapePositionText({}, 0), QString());
 }
 
 TEST_F(TapeTest, AlwaysSoundAppliesToForwardOnly)

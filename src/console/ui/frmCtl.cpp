@@ -839,6 +839,14 @@ void frmCtl::setTapeGroupCaption(const QString& caption)
     grpZ_Tape->setAccessibleName(caption);
 }
 
+void frmCtl::showTapePosition(const QString& text)
+{
+    // The group's caption and layout stay as they are; the position is its
+    // tooltip, and what a screen reader says of it.
+    grpZ_Tape->setToolTip(text);
+    grpZ_Tape->setAccessibleDescription(text);
+}
+
 void frmCtl::reportReadingProblems(const QString& message)
 {
     if (showNotice)

@@ -125,6 +125,7 @@ class frmCtl : public QWidget, public TapeView {
     void setTapeGroupCaption(const QString& caption) override;
     void setTapeButtonsEnabled(bool on) override;
     void reportReadingProblems(const QString& message) override;
+    void showTapePosition(const QString& text) override;
 
     // Message boxes go through these so tests can answer them.
     std::function<void(const QString&)> showMessage;

@@ -100,9 +100,14 @@ void VoiceAdjustDialog::createWidgets()
     readingsNote_ = new QLabel;
     readingsNote_->setWordWrap(true);
     readingsNote_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    tapePosition_ = new QLabel;
+    tapePosition_->setWordWrap(true);
+    tapePosition_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    tapePosition_->hide();
     auto* readingBox = new QGroupBox(QString::fromUtf8("読み方の確認"));
     readingBox->setAccessibleName(readingBox->title());
     auto* readingForm = new QFormLayout(readingBox);
+    readingForm->addRow(tapePosition_);
     readingForm->addRow(labelFor(readingText_, QString::fromUtf8("文：")), readingText_);
     readingForm->addRow(labelFor(rewritten_, QString::fromUtf8("読み替え後：")), rewritten_);
     readingForm->addRow(labelFor(pronunciation_, QString::fromUtf8("読み：")), pronunciation_);
@@ -167,6 +172,13 @@ void VoiceAdjustDialog::loadValues()
 void VoiceAdjustDialog::setReadingText(const QString& text)
 {
     readingText_->setPlainText(text.isEmpty() ? sampleSentence() : text);
+}
+
+void VoiceAdjustDialog::setTapePosition(const QString& text)
+{
+    tapePosition_->setText(text);
+    tapePosition_->setAccessibleName(text);
+    tapePosition_->setVisible(!text.isEmpty());
 }
 
 void VoiceAdjustDialog::setReadings(const ReadingsFile& readings)

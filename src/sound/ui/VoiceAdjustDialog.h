@@ -38,6 +38,9 @@ class VoiceAdjustDialog final : public QDialog {
     // names that file and keeps a copy of its overrides.
     void setReadingText(const QString& text);
     void setReadings(const ReadingsFile& readings);
+    // Where the tape stands (the announcement the next step speaks); hidden
+    // when empty.
+    void setTapePosition(const QString& text);
     // The text as the synthesiser gets it: the overrides applied, line ends
     // as spaces.
     QString spokenText() const;
@@ -70,6 +73,7 @@ class VoiceAdjustDialog final : public QDialog {
     QPlainTextEdit* rewritten_ = nullptr;
     QPlainTextEdit* pronunciation_ = nullptr;
     QLabel* readingsNote_ = nullptr;
+    QLabel* tapePosition_ = nullptr;
 
     ReadingOverrides overrides_;
     PronunciationProbe* probe_ = nullptr;

@@ -14,6 +14,7 @@
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -77,9 +78,17 @@ class FloorWindow final : public QWidget {
   protected:
     void paintEvent(QPaintEvent* e) override
     {
+        // Qt's raster engine hands a copy of more than about 96 lines to its
+        // thread pool and waits for it; the least a copy costs is on this
+        // thread, in bands.
+        constexpr int kBand = 64;
         QPainter p(this);
-        for (const QRect& r : e->region())
-            p.drawPixmap(r, picture_, r);
+        for (const QRect& r : e->region()) {
+            for (int y = r.top(); y <= r.bottom(); y += kBand) {
+                const QRect band(r.left(), y, r.width(), std::min(kBand, r.bottom() + 1 - y));
+                p.drawPixmap(band, picture_, band);
+            }
+        }
     }
 
   private:

@@ -1,5 +1,8 @@
 // One display update: 70 fare cells written and the stop name drawn, on the
-// real panel and console widgets (offscreen).
+// real panel and console widgets, offscreen and then on X, each against the
+// floor of the same repaints in a bare window (StepFloor.h).
+#include "BenchOnX.h"
+#include "StepFloor.h"
 #include "console/ui/frmCtl.h"
 #include "options/ui/frmOption.h"
 #include "panel/ui/Form1.h"
@@ -31,9 +34,11 @@ struct Rig {
         // Hidden, the panel skips its repaint: the difference between the
         // two runs is what painting the changed cells on screen costs.
         if (shown)
-            panel.show();
+            bench::showExposed(&panel);
     }
 };
+
+const bench::AlsoOnX onX("DispData");
 
 void BM_DispDataOneRow(benchmark::State& state)
 {
@@ -41,10 +46,10 @@ void BM_DispDataOneRow(benchmark::State& state)
     // long_names 1 visits every row, half of them with a name that scrolls.
     const bool longNames = state.range(0) != 0;
     int n = 1;
-    for (auto _ : state) {
+    bench::runAgainstFloor(state, &rig.panel, [&] {
         rig.console.DispData(n);
         n = longNames ? (n % 30) + 1 : (n + 2 > 30 ? 1 : n + 2); // odd rows carry the short name
-    }
+    });
 }
 BENCHMARK(BM_DispDataOneRow)
     ->ArgsProduct({{0, 1}, {1, 0}})
@@ -60,10 +65,10 @@ void BM_DispDataAllCellsChange(benchmark::State& state)
         for (int c = 3; c <= 152; ++c)
             t.SetFareData(r, c, 100 + 10 * r + (c - 2));
     int n = 1;
-    for (auto _ : state) {
+    bench::runAgainstFloor(state, &rig.panel, [&] {
         rig.console.DispData(n);
         n = (n % 30) + 1;
-    }
+    });
 }
 BENCHMARK(BM_DispDataAllCellsChange)->Unit(benchmark::kMicrosecond);
 

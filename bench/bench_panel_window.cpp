@@ -1,10 +1,12 @@
 // Start-up cost of the panel window, one stop step's worth of fare writes
 // on the shown panel up to the pixels in the window's backing store, and the
-// companion library's filter conversion.
+// companion library's filter conversion. The steps run offscreen and then on
+// X, each against the floor of the same repaints in a bare window.
+#include "BenchOnX.h"
+#include "StepFloor.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QWindow>
 #include <benchmark/benchmark.h>
 
 #include "common/PanelCells.h"
@@ -52,6 +54,8 @@ BENCHMARK(BM_CopySettingsToAll)->Unit(benchmark::kMicrosecond);
 
 namespace {
 
+const bench::AlsoOnX onX("PanelStep");
+
 // Fares of stop `row` of a 30-stop route: cell c shows the fare from stop c,
 // -1 for the stops not yet passed, as the console writes them.
 QVariant routeFare(int row, int c)
@@ -67,23 +71,17 @@ template <typename Fare> void runSteps(benchmark::State& state, Fare fare, int s
     form.ResetAllDegit();
     form.placeOnScreen(nullptr);
     form.shapeWindow();
-    form.show();
-    QElapsedTimer wait;
-    wait.start();
-    while (!(form.windowHandle() && form.windowHandle()->isExposed()) && wait.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (!form.windowHandle()->isExposed()) {
+    if (!bench::showExposed(&form)) {
         state.SkipWithError("the panel window was not exposed");
         return;
     }
-    QCoreApplication::processEvents();
     int row = 1;
-    for (auto _ : state) {
+    bench::runAgainstFloor(state, &form, [&] {
         for (int c = 1; c <= kFareCellCount; ++c)
             form.Degit(c)->setValue(fare(row, c));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         row = row + stride > 30 ? 1 : row + stride;
-    }
+    });
 }
 
 } // namespace

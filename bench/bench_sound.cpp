@@ -1,7 +1,15 @@
-// How long a key press waits for its sound: from PlayOnChannel to the moment
-// the mixer first puts a non-zero sample of it into the device buffer, seen
-// by the mixer's observer. A real device adds its own queue on top (one
-// 256-frame buffer, 5.8 ms, with the buffer size we ask for).
+// How long a key press waits for its sound: from the key event on the console
+// (the "系統" key, "/", as the keyboard delivers it through the console's
+// shortcut to the button's click) to the moment SDL's audio callback hands the
+// first non-zero samples of that sound to the device. The mixer runs in that
+// callback and its observer sees each buffer as the callback returns it, so
+// the end point is where the device takes the samples, not where a mixer
+// fills a buffer of its own. The floor is one device buffer (256 frames,
+// 5.8 ms at 44.1 kHz): the least any press waits on a running device, and
+// what a real device plays before the sound is heard.
+#include "console/ui/frmCtl.h"
+#include "options/ui/frmOption.h"
+#include "panel/ui/Form1.h"
 #include "sound/SdlAudioDevice.h"
 #include "sound/SdlMediaBackend.h"
 #include "sound/SoundChannels.h"
@@ -11,6 +19,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -20,6 +29,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 using namespace velodna;
 
@@ -84,7 +94,7 @@ void writeSilentWave(const QString& path, int seconds)
 // audio thread is awake and the press waits for the mixer's next period (as
 // does a press in the tenth of a second after a sound has ended); otherwise
 // the press finds the thread asleep and wakes it.
-void BM_KeyToFirstSample(benchmark::State& state, const char* name, bool prepared, bool busy)
+void BM_KeyToDevice(benchmark::State& state, const char* name, bool prepared, bool busy)
 {
     SdlMediaBackend media;
     SoundChannels channels(media);
@@ -108,8 +118,22 @@ void BM_KeyToFirstSample(benchmark::State& state, const char* name, bool prepare
         while (!media.prepared(sound) || !media.prepared(background))
             QThread::msleep(1);
     }
+
+    Form1 panel;
+    frmOption options;
+    OptionSet o = options.options();
+    o.txtSelectSound[1] = sound; // the keypad's sound
+    options.setOptions(o);
+    frmCtl console(&panel, &options, &channels);
+    console.show();
+    console.activateWindow();
+    if (!QTest::qWaitForWindowActive(&console)) {
+        state.SkipWithError("the console window did not become active");
+        return;
+    }
+
     sdlaudio::setMixObserver(noticeFirstSample, nullptr);
-    double worst = 0;
+    std::vector<double> waits;
     int missed = 0;
     for (auto _ : state) {
         channels.CloseAllChannels();
@@ -120,30 +144,43 @@ void BM_KeyToFirstSample(benchmark::State& state, const char* name, bool prepare
         QThread::usleep(30000 + static_cast<unsigned long>(QRandomGenerator::global()->bounded(12000)));
         while (!busy && !sdlaudio::idle())
             QThread::usleep(1000);
+        QCoreApplication::processEvents();
         g_firstSample.store(0);
         g_armed.store(true);
         const auto start = Steady::now();
-        channels.PlayOnChannel(sound, QStringLiteral("S1"), 0, 0);
+        QTest::keyClick(&console, Qt::Key_Slash);
         while (g_firstSample.load() == 0 && Steady::now() - start < std::chrono::seconds(1))
             QThread::usleep(100);
         if (g_firstSample.load() == 0)
             ++missed;
-        const auto first = g_firstSample.load() ? Steady::time_point(Steady::duration(g_firstSample.load()))
-                                                 : Steady::now();
+        const auto first =
+            g_firstSample.load() ? Steady::time_point(Steady::duration(g_firstSample.load())) : Steady::now();
         const double seconds = std::chrono::duration<double>(first - start).count();
-        worst = std::max(worst, seconds);
+        waits.push_back(seconds * 1000);
         state.SetIterationTime(seconds);
     }
     sdlaudio::setMixObserver(nullptr, nullptr);
     channels.CloseAllChannels();
-    state.counters["worst_ms"] = worst * 1000;
-    state.counters["missed"] = missed;
-    // The floor a real device adds: the buffer it plays after it is mixed.
-    state.counters["device_buffer_ms"] = sdlaudio::kBufferFrames * 1000.0 / sdlaudio::outputRate();
+    if (missed)
+        state.SkipWithError("a press never reached the device");
+    if (waits.empty())
+        return;
+    std::sort(waits.begin(), waits.end());
+    double sum = 0;
+    for (double w : waits)
+        sum += w;
+    const double mean = sum / double(waits.size());
+    const double floorMs = sdlaudio::kBufferFrames * 1000.0 / sdlaudio::outputRate();
+    state.counters["mean_ms"] = mean;
+    state.counters["p50_ms"] = waits[waits.size() / 2];
+    state.counters["worst_ms"] = waits.back();
+    state.counters["floor_ms"] = floorMs;
+    state.counters["mean_x_floor"] = mean / floorMs;
+    state.counters["worst_x_floor"] = waits.back() / floorMs;
     state.SetLabel(SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?");
 }
-#define VD_KEY_BENCH(label, file, prepared, busy)                                                           \
-    BENCHMARK_CAPTURE(BM_KeyToFirstSample, label, file, prepared, busy)                                      \
+#define VD_KEY_BENCH(label, file, prepared, busy)                                                            \
+    BENCHMARK_CAPTURE(BM_KeyToDevice, label, file, prepared, busy)                                           \
         ->UseManualTime()                                                                                    \
         ->Unit(benchmark::kMillisecond)                                                                      \
         ->Iterations(100)
@@ -322,8 +359,8 @@ QByteArray longestChords()
 // One note held for 299 s, which renders the longest sound we keep.
 QByteArray longestNote()
 {
-    return midiHeader() + track(QByteArray::fromHex("00C05000903C64") + varLen(299 * 960) +
-                                 QByteArray::fromHex("803C00"));
+    return midiHeader() +
+           track(QByteArray::fromHex("00C05000903C64") + varLen(299 * 960) + QByteArray::fromHex("803C00"));
 }
 
 qint64 statusKb(const char* field)
@@ -382,21 +419,37 @@ void BM_CraftedMidi(benchmark::State& state, QByteArray (*make)())
     state.SetLabel(rc == 0 ? "decoded" : "refused");
 }
 BENCHMARK_CAPTURE(BM_CraftedMidi, notes_at_once_1MiB, [] { return notesAtOnce(1 << 20); })
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(BM_CraftedMidi, notes_at_once_4MiB, [] { return notesAtOnce(4 << 20); })
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(BM_CraftedMidi, notes_at_once_16MiB, [] { return notesAtOnce(16 << 20); })
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(BM_CraftedMidi, densest_accepted, densestAccepted)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(BM_CraftedMidi, longest_chords, longestChords)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(BM_CraftedMidi, longest_note, longestNote)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 // The floor: the demo's door chime, a real short sound.
-BENCHMARK_CAPTURE(BM_CraftedMidi, demo_doorchime, [] {
-    QFile f(demoSound("doorchime.mid"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_CraftedMidi, demo_doorchime,
+                  [] {
+                      QFile f(demoSound("doorchime.mid"));
+                      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                  })
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace

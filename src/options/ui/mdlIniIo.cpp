@@ -120,11 +120,6 @@ std::optional<SettingsFailure> SetOptionInfo(frmOption& dlg, const OptionFields&
     dlg.setOptions(o);
 
     const OptionSet& shown = dlg.options();
-    if (dlg.Z_Degit1) {
-        dlg.Z_Degit1->setBackColor(shown.Command8[0]);
-        dlg.Z_Degit1->setBaseForeColor(shown.Command8[1]);
-        dlg.Z_Degit1->setDegitForeColor(shown.Command8[2]);
-    }
     // The stored plug-in is queried quietly: one that is missing or not a
     // plug-in leaves the ticket page's lists empty, and its path stays.
     if (!failure)

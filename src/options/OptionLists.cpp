@@ -78,34 +78,4 @@ void normalizeOptionGroups(OptionSet& o)
     }
 }
 
-void normalizeAsControlsShow(OptionSet& o, const OptionSet& before)
-{
-    OptionSet was = before;
-    for (const SettingDescriptor& d : settingDescriptors()) {
-        const OptionRef field = d.inOptions(o);
-        switch (d.rule) {
-        case SettingRule::Check: {
-            qint16& v = *std::get<qint16*>(field);
-            v = v != 0 ? 1 : 0;
-            break;
-        }
-        case SettingRule::List: {
-            qint16& v = *std::get<qint16*>(field);
-            if (v < -1 || v >= settingListCount(d.list()))
-                v = *std::get<qint16*>(d.inOptions(was));
-            break;
-        }
-        case SettingRule::Colour:
-            *std::get<Colour*>(field) &= 0x00FFFFFFu;
-            break;
-        case SettingRule::Text:
-            if (QString& t = *std::get<QString*>(field); d.detail > 0 && t.size() > d.detail)
-                t.truncate(d.detail);
-            break;
-        case SettingRule::Group:
-            break; // normalizeOptionGroups
-        }
-    }
-}
-
 } // namespace velodna

@@ -39,11 +39,4 @@ void normalizeOptionGroups(OptionSet& o);
 // The longest text a one-line field of the dialog holds.
 inline constexpr int kOptionTextMaxLength = 32767;
 
-// Makes every field hold what the dialog's control for it would show, so the
-// values read the same whether or not the dialog's controls exist yet: a
-// check is 0 or 1, a list index the list does not have is refused (the field
-// keeps its value from before), a colour loses its top byte, a text is cut
-// to kOptionTextMaxLength. Option groups are normalizeOptionGroups' business.
-void normalizeAsControlsShow(OptionSet& o, const OptionSet& before);
-
 } // namespace velodna

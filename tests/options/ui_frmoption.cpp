@@ -1,7 +1,11 @@
 #include "common/Clock.h"
+#include "common/PanelCells.h"
+#include "options/OptionLists.h"
+#include "options/SettingDescriptors.h"
 #include "options/ui/ColourButton.h"
 #include "options/ui/WrapButtons.h"
 #include "options/ui/frmOption.h"
+#include "options/ui/mdlIniIo.h"
 #include "panel/ui/Z_Degit.h"
 
 #include <QCheckBox>
@@ -251,12 +255,11 @@ TEST_F(OptionDialog, PagesMadeLaterHoldAndShowTheSameValues)
     for (const auto& c : cases) {
         frmOption now;
         frmOption later(nullptr, frmOption::Controls::OnFirstShow);
-        EXPECT_FALSE(later.hasControls());
-        EXPECT_EQ(later.Check1, nullptr);
         for (const OptionSet& o : {c.first, c.second}) {
             now.setOptions(o);
             later.setOptions(o);
         }
+        ASSERT_FALSE(later.hasControls()) << c.what << ": taking values made the pages";
         EXPECT_EQ(later.options(), now.options()) << c.what;
 
         later.show();
@@ -271,6 +274,70 @@ TEST_F(OptionDialog, PagesMadeLaterHoldAndShowTheSameValues)
         EXPECT_EQ(later.Frame6[0]->isVisibleTo(&later), now.Frame6[0]->isVisibleTo(&now)) << c.what;
         EXPECT_EQ(later.Z_Degit1->DegitForeColor(), now.Z_Degit1->DegitForeColor()) << c.what;
         later.hide();
+    }
+}
+
+// Values restored from a settings file reach a dialog without its pages as
+// they reach one with them: the restore takes colours and texts as stored,
+// and the controls decide what is kept of them.
+TEST_F(OptionDialog, RestoredValuesReadTheSameWithOrWithoutPages)
+{
+    OptionFields f = optionFieldsFrom(OptionSet{});
+    const auto stored = [&f](const char* name) {
+        return findSetting(QString::fromLatin1(name))->inStored(f);
+    };
+    *std::get<quint32*>(stored("Command5(1)")) = 0xFF00FF00u;
+    *std::get<quint32*>(stored("Command9(0)")) = 0x80123456u;
+    *std::get<QString*>(stored("Text2(0)")) = QString(kOptionTextMaxLength + 9, QLatin1Char('y'));
+    *std::get<QString*>(stored("txtSelectSound(8)")) = QString(kOptionTextMaxLength, QLatin1Char('z'));
+    *std::get<qint16*>(stored("Combo3")) = 3;
+
+    frmOption now;
+    frmOption later(nullptr, frmOption::Controls::OnFirstShow);
+    ASSERT_FALSE(SetOptionInfo(now, f, {}).has_value());
+    ASSERT_FALSE(SetOptionInfo(later, f, {}).has_value());
+    ASSERT_FALSE(later.hasControls()) << "the restore made the pages";
+    EXPECT_EQ(later.options(), now.options());
+    EXPECT_EQ(later.options().Command9[0], 0x00123456u);
+    EXPECT_EQ(later.options().Text2[0].size(), kOptionTextMaxLength);
+    EXPECT_EQ(later.Text2[0]->text(), now.Text2[0]->text());
+    ASSERT_TRUE(later.hasControls());
+    EXPECT_EQ(later.options(), now.options()) << "making the pages changed a value";
+}
+
+// However a control is first reached, the pages are made for it: no caller
+// finds one missing.
+TEST_F(OptionDialog, PagesAreMadeForTheFirstReader)
+{
+    OptionSet o;
+    o.Combo3 = 2;
+    o.Check1 = 1;
+    const struct {
+        const char* what;
+        bool (*read)(const frmOption&);
+    } readers[] = {
+        {"through the control", [](const frmOption& d) { return d.Combo3->currentIndex() == 2; }},
+        {"as a pointer",
+         [](const frmOption& d) {
+             QCheckBox* c = d.Check1;
+             return c && c->isChecked();
+         }},
+        {"an array's member",
+         [](const frmOption& d) { return d.Combo4[3] && d.Combo4[3]->count() == kFareCellCount; }},
+        {"walking an array",
+         [](const frmOption& d) {
+             for (QRadioButton* r : d.Option4)
+                 if (!r)
+                     return false;
+             return true;
+         }},
+    };
+    for (const auto& r : readers) {
+        frmOption later(nullptr, frmOption::Controls::OnFirstShow);
+        later.setOptions(o);
+        ASSERT_FALSE(later.hasControls()) << r.what;
+        EXPECT_TRUE(r.read(later)) << r.what;
+        EXPECT_TRUE(later.hasControls()) << r.what;
     }
 }
 

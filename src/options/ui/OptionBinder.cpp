@@ -1,5 +1,6 @@
 #include "options/ui/OptionBinder.h"
 
+#include "options/SettingDescriptors.h"
 #include "options/ui/ColourButton.h"
 
 #include <QAbstractButton>
@@ -14,7 +15,7 @@ void OptionBinder::bind(QLineEdit* w, QString& field)
 {
     w->setText(field);
     QObject::connect(w, &QLineEdit::textChanged, w, [&field](const QString& t) { field = t; });
-    toControl_.push_back([w, &field] { w->setText(field); });
+    toControl_.push_back([w, &field] { w->setText(keptText(field, w->maxLength())); });
     toField_.push_back([w, &field] { field = w->text(); });
 }
 
@@ -22,7 +23,7 @@ void OptionBinder::bind(QCheckBox* w, qint16& field)
 {
     w->setChecked(field != 0);
     QObject::connect(w, &QCheckBox::toggled, w, [&field](bool on) { field = on ? 1 : 0; });
-    toControl_.push_back([w, &field] { w->setChecked(field != 0); });
+    toControl_.push_back([w, &field] { w->setChecked(keptCheck(field) != 0); });
     toField_.push_back([w, &field] { field = w->isChecked() ? 1 : 0; });
 }
 
@@ -43,8 +44,7 @@ void OptionBinder::bind(QAbstractButton* w, bool& field)
 void OptionBinder::bind(QComboBox* w, qint16& field)
 {
     auto show = [w, &field] {
-        if (field >= -1 && field < w->count())
-            w->setCurrentIndex(field);
+        w->setCurrentIndex(keptListIndex(field, w->count(), qint16(w->currentIndex())));
     };
     show();
     QObject::connect(w, &QComboBox::currentIndexChanged, w, [&field](int i) { field = qint16(i); });
@@ -56,7 +56,7 @@ void OptionBinder::bind(ColourButton* w, quint32& field)
 {
     w->setColour(field);
     QObject::connect(w, &ColourButton::colourChanged, w, [&field](quint32 c) { field = c; });
-    toControl_.push_back([w, &field] { w->setColour(field); });
+    toControl_.push_back([w, &field] { w->setColour(keptColour(field)); });
     toField_.push_back([w, &field] { field = w->colour(); });
 }
 
@@ -72,6 +72,41 @@ void OptionBinder::push()
         f();
     for (const auto& f : toField_)
         f();
+}
+
+// The dialog's controls are bound field by field as they are made; this
+// walks the same fields through the settings list, where each one's list
+// size and longest text are written.
+void OptionBinder::keepAsBound(OptionSet& o, const OptionSet& before)
+{
+    OptionSet was = before;
+    for (const SettingDescriptor& d : settingDescriptors()) {
+        const OptionRef field = d.inOptions(o);
+        switch (d.rule) {
+        case SettingRule::Check: {
+            qint16& v = *std::get<qint16*>(field);
+            v = keptCheck(v);
+            break;
+        }
+        case SettingRule::List: {
+            qint16& v = *std::get<qint16*>(field);
+            v = keptListIndex(v, settingListCount(d.list()), *std::get<qint16*>(d.inOptions(was)));
+            break;
+        }
+        case SettingRule::Colour: {
+            Colour& c = *std::get<Colour*>(field);
+            c = keptColour(c);
+            break;
+        }
+        case SettingRule::Text: {
+            QString& t = *std::get<QString*>(field);
+            t = keptText(t, d.detail);
+            break;
+        }
+        case SettingRule::Group:
+            break; // normalizeOptionGroups
+        }
+    }
 }
 
 } // namespace velodna

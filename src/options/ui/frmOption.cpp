@@ -86,6 +86,7 @@ QLineEdit* makeText(const QString& label, QString& field, OptionBinder& binder)
 {
     auto* t = new QLineEdit;
     t->setAccessibleName(label);
+    t->setMaxLength(kOptionTextMaxLength);
     binder.bind(t, field);
     return t;
 }
@@ -151,6 +152,11 @@ template <typename Layout> Layout* tight(Layout* l, int margin = 6, int spacing 
 }
 
 } // namespace
+
+void LateControlBase::make() const
+{
+    owner_->ensureControls();
+}
 
 frmOption::frmOption(QWidget* parent, Controls when)
     // A tool window with a title bar and no buttons: no close box, and kept
@@ -532,7 +538,7 @@ QWidget* frmOption::createSoundPage()
     // sound picked by a value 1 to 3.
     struct Sub {
         int k;
-        std::array<QRadioButton*, 2>* how;
+        LateControls<QRadioButton, 2>* how;
         std::array<bool, 2>* howFields;
         const char16_t* howText[2];
         int fixedOption, chosenOption;
@@ -888,24 +894,20 @@ void frmOption::applyEnablingRules()
 
 void frmOption::showPreviewColours()
 {
-    Z_Degit1->setBackColor(Command8[0]->colour());
-    Z_Degit1->setBaseForeColor(Command8[1]->colour());
-    Z_Degit1->setDegitForeColor(Command8[2]->colour());
+    Z_Degit1->setColours({Command8[0]->colour(), Command8[1]->colour(), Command8[2]->colour()});
 }
 
 void frmOption::setOptions(const OptionSet& o)
 {
-    if (!controlsBuilt_) {
-        // No controls yet: the values are kept as the controls would keep
-        // them once they are built.
-        const OptionSet before = options_;
-        options_ = o;
-        normalizeOptionGroups(options_);
-        normalizeAsControlsShow(options_, before);
-        return;
-    }
+    const OptionSet before = options_;
     options_ = o;
     normalizeOptionGroups(options_);
+    if (!controlsBuilt_) {
+        // No controls yet: the values are kept by the rules the bound
+        // controls follow, so they read the same once the controls exist.
+        OptionBinder::keepAsBound(options_, before);
+        return;
+    }
     binder_.push();
     applyEnablingRules();
 }

@@ -9,7 +9,9 @@
 #include <QDialog>
 #include <QStringList>
 #include <array>
+#include <cstddef>
 #include <functional>
+#include <utility>
 
 class QButtonGroup;
 class QCheckBox;
@@ -30,18 +32,65 @@ namespace velodna {
 class ColourButton;
 class PageButton;
 class Z_Degit;
+class frmOption;
+
+class LateControlBase {
+  protected:
+    explicit LateControlBase(frmOption* owner) : owner_(owner) {}
+    void make() const; // the owner's ensureControls()
+    frmOption* owner_;
+};
+
+// One control of the options dialog's pages, which may be made after the
+// dialog itself. Every read goes through the dialog, which makes its pages
+// first, so no reader ever finds the control missing; only the dialog sets
+// it. A copy is a read too: it holds the made control.
+template <typename T> class LateControl : LateControlBase {
+  public:
+    explicit LateControl(frmOption* owner) : LateControlBase(owner) {}
+    LateControl(const LateControl& other) : LateControlBase(other.owner_), control_(other.get()) {}
+    LateControl& operator=(const LateControl&) = delete;
+
+    T* get() const
+    {
+        make();
+        return control_;
+    }
+    T* operator->() const { return get(); }
+    operator T*() const { return get(); }
+
+  private:
+    friend class frmOption;
+    LateControl& operator=(T* made)
+    {
+        control_ = made;
+        return *this;
+    }
+    T* control_ = nullptr;
+};
+
+template <typename T, std::size_t N> using LateControls = std::array<LateControl<T>, N>;
+
+template <typename T, std::size_t N> LateControls<T, N> lateControls(frmOption* owner)
+{
+    return [owner]<std::size_t... I>(std::index_sequence<I...>)
+    {
+        return LateControls<T, N>{((void)I, LateControl<T>(owner))...};
+    }
+    (std::make_index_sequence<N>{});
+}
 
 class frmOption : public QDialog {
     Q_OBJECT
   public:
     // When the pages' controls are made: at once, or when the dialog is
-    // first shown (or ensureControls() is called). Until then the option
-    // values are held and read as usual, and every control pointer below is
-    // null.
+    // first shown or one of them is first read (or ensureControls() is
+    // called). Until then the option values are held and read as usual.
     enum class Controls { Now, OnFirstShow };
     explicit frmOption(QWidget* parent = nullptr, Controls when = Controls::Now);
 
     void ensureControls();
+    // Whether the pages are made yet; reading a control makes them.
     bool hasControls() const { return controlsBuilt_; }
     void setVisible(bool visible) override;
 
@@ -92,65 +141,65 @@ class frmOption : public QDialog {
     // leading-zero switch, frmCtl::Check2 the late-night switch.
 
     // -- Page buttons, the page frames and OK --
-    std::array<PageButton*, 6> Option1{};
-    std::array<QGroupBox*, 6> Frame1{};
-    QStackedWidget* pageStack = nullptr;
-    QPushButton* Command4 = nullptr; // OK
+    LateControls<PageButton, 6> Option1 = lateControls<PageButton, 6>(this);
+    LateControls<QGroupBox, 6> Frame1 = lateControls<QGroupBox, 6>(this);
+    LateControl<QStackedWidget> pageStack{this};
+    LateControl<QPushButton> Command4{this}; // OK
 
     // -- Folder page --
-    std::array<QLineEdit*, 2> Text2{};
-    std::array<QPushButton*, 2> Command3{};
-    std::array<QPushButton*, 2> Command10{};
+    LateControls<QLineEdit, 2> Text2 = lateControls<QLineEdit, 2>(this);
+    LateControls<QPushButton, 2> Command3 = lateControls<QPushButton, 2>(this);
+    LateControls<QPushButton, 2> Command10 = lateControls<QPushButton, 2>(this);
 
     // -- Panel page: ticket-number labels, colours, panel pictures --
-    QCheckBox* Check1 = nullptr; // show the ticket-number labels
-    QGroupBox* Frame3 = nullptr;
-    QLabel* Label15 = nullptr;
-    std::array<ColourButton*, 3> Command5{};
-    QComboBox* Combo2 = nullptr; // numbering style
-    QCheckBox* Check2 = nullptr; // leading zero on one-digit numbers
-    std::array<QRadioButton*, 8> Option3{};
-    std::array<QGroupBox*, 3> Frame6{};
-    std::array<QLineEdit*, 3> txtSelectPanel{};
-    std::array<QPushButton*, 3> Command6{};
+    LateControl<QCheckBox> Check1{this}; // show the ticket-number labels
+    LateControl<QGroupBox> Frame3{this};
+    LateControl<QLabel> Label15{this};
+    LateControls<ColourButton, 3> Command5 = lateControls<ColourButton, 3>(this);
+    LateControl<QComboBox> Combo2{this}; // numbering style
+    LateControl<QCheckBox> Check2{this}; // leading zero on one-digit numbers
+    LateControls<QRadioButton, 8> Option3 = lateControls<QRadioButton, 8>(this);
+    LateControls<QGroupBox, 3> Frame6 = lateControls<QGroupBox, 3>(this);
+    LateControls<QLineEdit, 3> txtSelectPanel = lateControls<QLineEdit, 3>(this);
+    LateControls<QPushButton, 3> Command6 = lateControls<QPushButton, 3>(this);
 
     // -- Digit page: cell colours, the sample cell, extra cell contents --
-    std::array<ColourButton*, 3> Command8{};
-    Z_Degit* Z_Degit1 = nullptr;
-    std::array<QCheckBox*, 5> Check3{};
-    std::array<QComboBox*, 5> Combo4{};
+    LateControls<ColourButton, 3> Command8 = lateControls<ColourButton, 3>(this);
+    LateControl<Z_Degit> Z_Degit1{this};
+    LateControls<QCheckBox, 5> Check3 = lateControls<QCheckBox, 5>(this);
+    LateControls<QComboBox, 5> Combo4 = lateControls<QComboBox, 5>(this);
 
     // -- Stop-name page --
-    std::array<ColourButton*, 2> Command9{};
-    QComboBox* Combo3 = nullptr; // font
-    QCheckBox* Check4 = nullptr; // bold
+    LateControls<ColourButton, 2> Command9 = lateControls<ColourButton, 2>(this);
+    LateControl<QComboBox> Combo3{this}; // font
+    LateControl<QCheckBox> Check4{this}; // bold
 
     // -- Sound page --
-    // Index 2 has no control.
-    std::array<QLineEdit*, 11> txtSelectSound{};
-    std::array<QPushButton*, 11> cmdSelectSound{};
-    std::array<PageButton*, 2> Option5{};
-    std::array<QGroupBox*, 2> Frame2{};
-    QStackedWidget* soundStack = nullptr;
-    std::array<QRadioButton*, 2> Option6{};
-    std::array<QRadioButton*, 4> Option2{};
-    std::array<QRadioButton*, 2> Option7{};
-    QComboBox* Combo1 = nullptr; // fare-data column that picks the step sound
+    // Index 2 has no control: it reads null even once the pages are made.
+    LateControls<QLineEdit, 11> txtSelectSound = lateControls<QLineEdit, 11>(this);
+    LateControls<QPushButton, 11> cmdSelectSound = lateControls<QPushButton, 11>(this);
+    LateControls<PageButton, 2> Option5 = lateControls<PageButton, 2>(this);
+    LateControls<QGroupBox, 2> Frame2 = lateControls<QGroupBox, 2>(this);
+    LateControl<QStackedWidget> soundStack{this};
+    LateControls<QRadioButton, 2> Option6 = lateControls<QRadioButton, 2>(this);
+    LateControls<QRadioButton, 4> Option2 = lateControls<QRadioButton, 4>(this);
+    LateControls<QRadioButton, 2> Option7 = lateControls<QRadioButton, 2>(this);
+    LateControl<QComboBox> Combo1{this}; // fare-data column that picks the step sound
 
     // -- Ticket page: plug-in, date --
-    QCheckBox* chkUseSeiriPrev = nullptr;
-    QGroupBox* Frame10 = nullptr;
-    QLineEdit* txtSeiriPlgDir = nullptr;
-    QPushButton* Command1 = nullptr;  // choose a plug-in
-    QPushButton* Command11 = nullptr; // clear the plug-in choice
-    QListWidget* List1 = nullptr;
-    QPlainTextEdit* txtPlginComment = nullptr;
-    QGroupBox* Frame7 = nullptr;
-    std::array<QRadioButton*, 3> Option4{};
-    QLabel* Label14 = nullptr;
-    QLabel* Label10 = nullptr;
-    QPushButton* Command7 = nullptr; // choose the fixed date
-                                     // ==== end of the options dialog's controls ====
+    LateControl<QCheckBox> chkUseSeiriPrev{this};
+    LateControl<QGroupBox> Frame10{this};
+    LateControl<QLineEdit> txtSeiriPlgDir{this};
+    LateControl<QPushButton> Command1{this};  // choose a plug-in
+    LateControl<QPushButton> Command11{this}; // clear the plug-in choice
+    LateControl<QListWidget> List1{this};
+    LateControl<QPlainTextEdit> txtPlginComment{this};
+    LateControl<QGroupBox> Frame7{this};
+    LateControls<QRadioButton, 3> Option4 = lateControls<QRadioButton, 3>(this);
+    LateControl<QLabel> Label14{this};
+    LateControl<QLabel> Label10{this};
+    LateControl<QPushButton> Command7{this}; // choose the fixed date
+                                             // ==== end of the options dialog's controls ====
 
   signals:
     // OK was pressed; the apply step runs on it, then the dialog hides.

@@ -120,8 +120,6 @@ std::optional<SettingsFailure> SetOptionInfo(frmOption& dlg, const OptionFields&
     dlg.setOptions(o);
 
     const OptionSet& shown = dlg.options();
-    if (dlg.Z_Degit1)
-        dlg.Z_Degit1->setColours(cellColoursOf(shown.Command8));
     // The stored plug-in is queried quietly: one that is missing or not a
     // plug-in leaves the ticket page's lists empty, and its path stays.
     if (!failure)

@@ -51,8 +51,9 @@ Application::~Application()
 
 frmOption& Application::ensureOptions()
 {
-    // The dialog's pages are made when it is first shown: the start-up only
-    // needs its values, and the panel appears sooner without them.
+    // The dialog's pages are made when it is first shown or a control is
+    // first read: the start-up only needs its values, and the panel appears
+    // sooner without them.
     if (!options_)
         options_ = std::make_unique<frmOption>(nullptr, frmOption::Controls::OnFirstShow);
     return *options_;

@@ -239,11 +239,12 @@ void Application::queueAfterFirstFrame()
     firstFrame_->add([] { removeStaleSpeechFolders(QDir::tempPath()); });
     // The stop-name faces are read, and a missing one reported, once the
     // panel is on the screen (a name drawn earlier reads them on first use).
-    // Last: the box waits for the user.
-    firstFrame_->add([] {
+    // Last: the box waits for the user. It stands over the panel, whose
+    // strip lacks the face.
+    firstFrame_->add([this] {
         const QString glyphWarning = glyphSourceWarning();
         if (!glyphWarning.isEmpty())
-            QMessageBox::warning(nullptr, QString::fromLatin1(kAppTitle), glyphWarning);
+            QMessageBox::warning(panel_.get(), QString::fromLatin1(kAppTitle), glyphWarning);
     });
 }
 

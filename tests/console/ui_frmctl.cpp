@@ -39,7 +39,10 @@ using namespace velodna;
 
 namespace {
 
-void put16(QByteArray& b, int v) { b += fixtures::le16(v); }
+void put16(QByteArray& b, int v)
+{
+    b += fixtures::le16(v);
+}
 
 // count stops named "S1".."Sn"; fare for ticket i at stop k is 10 * k + i,
 // data column 71 holds the step-sound choice k.
@@ -59,7 +62,7 @@ QByteArray route(int count, int fareScale = 10)
 }
 
 class ScriptedVoice final : public VoiceEngine {
-public:
+  public:
     bool create() override { return true; }
     void speak(const QString& text) override { spoken << text; }
     void stop() override {}
@@ -259,7 +262,7 @@ TEST_F(Console, LateNightOverflowIsReportedAtResetWithoutWrappedCells)
     console->Command2[1]->click(); // 20000 + i doubles to 40002: beyond 16 bits
     ASSERT_EQ(messages.size(), 1);
     for (int i = 1; i <= 70; ++i)
-        EXPECT_EQ(cell(i), QVariant(QStringLiteral(" "))) << i; // blank, never a wrapped value
+        EXPECT_EQ(cell(i), QVariant(QStringLiteral(" "))) << i;        // blank, never a wrapped value
     EXPECT_EQ(panel.ChimeiCtl()->currentText(), QStringLiteral("S2")); // the stop itself is shown
 
     // The first update after a reset fails the same way, with the reset's
@@ -293,7 +296,8 @@ TEST_F(Console, TapeStepsTheFaresWhenItsEntryAsks)
 {
     QFile f(dir.filePath(QStringLiteral("7tp.csv")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("\"\x8e\x9f\x82\xcd\x81\x41S2\x82\xc5\x82\xb7\",1,0\r\n\"\x94\xad\x8e\xd4\x82\xb5\x82\xdc\x82\xb7\",2,0\r\n");
+    f.write("\"\x8e\x9f\x82\xcd\x81\x41S2\x82\xc5\x82\xb7\",1,"
+            "0\r\n\"\x94\xad\x8e\xd4\x82\xb5\x82\xdc\x82\xb7\",2,0\r\n");
     f.close();
     keys({10, 7, 11, 1});
     console->Command1[1]->click();
@@ -859,12 +863,12 @@ TEST_F(Console, DigitListsMadeWhenTheListPanelComesToTheFrontStandAsIfMadeWithIt
     for (QObject* o : console->Frame1[0]->children())
         if (auto* w = qobject_cast<QWidget*>(o))
             order << w->accessibleName();
-    EXPECT_EQ(order, QStringList({QStringLiteral("系統設定"), QStringLiteral("系　統"), QStringLiteral("区間"),
-                                  QStringLiteral("系統 1桁目"), QStringLiteral("系統 2桁目"),
-                                  QStringLiteral("系統 3桁目"), QStringLiteral("系統 4桁目"),
-                                  QStringLiteral("系統 5桁目"), QStringLiteral("区間 1桁目"),
-                                  QStringLiteral("区間 2桁目"), QStringLiteral("区間 3桁目"),
-                                  QStringLiteral("リセット")}));
+    EXPECT_EQ(order,
+              QStringList(
+                  {QStringLiteral("系統設定"), QStringLiteral("系　統"), QStringLiteral("区間"),
+                   QStringLiteral("系統 1桁目"), QStringLiteral("系統 2桁目"), QStringLiteral("系統 3桁目"),
+                   QStringLiteral("系統 4桁目"), QStringLiteral("系統 5桁目"), QStringLiteral("区間 1桁目"),
+                   QStringLiteral("区間 2桁目"), QStringLiteral("区間 3桁目"), QStringLiteral("リセット")}));
     for (QListWidget* list : {console->List2[0], console->List2[4], console->List3[2]}) {
         EXPECT_TRUE(list->isVisible());
         EXPECT_EQ(list->count(), 10);
@@ -876,4 +880,30 @@ TEST_F(Console, DigitListsMadeWhenTheListPanelComesToTheFrontStandAsIfMadeWithIt
     console->ensureDigitLists();
     EXPECT_EQ(console->List2[0], first);
     EXPECT_EQ(console->List2[0]->currentRow(), 3);
+}
+
+// A reading problem found while a dialog is open over the console (the voice
+// dialog reads the readings file too) is told above that dialog, where it can
+// be seen and answered; with none open, above the console.
+TEST_F(Console, ReadingNoticesOpenAboveTheWindowThatCausedThem)
+{
+    console->show();
+    QDialog voice(console.get());
+    voice.setWindowModality(Qt::ApplicationModal);
+    voice.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&voice));
+    console->reportReadingProblems(QStringLiteral("読めない行があります"));
+    auto* notice = voice.findChild<QMessageBox*>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), QStringLiteral("読めない行があります"));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(notice));
+
+    voice.close();
+    QCoreApplication::processEvents();
+    console->reportReadingProblems(QStringLiteral("もう一度"));
+    auto* again = console->findChild<QMessageBox*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->text(), QStringLiteral("もう一度"));
+    again->close();
 }

@@ -15,6 +15,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -56,7 +57,10 @@ class OptionDialog : public ::testing::Test {
 TEST_F(OptionDialog, WindowIsAFixedHiddenDialogWithoutCloseBox)
 {
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("オプション"));
-    EXPECT_EQ(dlg->size(), QSize(638, 374));
+    // Taller than its layout's 374 pixels by what the ticket page's ten
+    // property lines need beyond the layout's 64.
+    EXPECT_EQ(dlg->width(), 638);
+    EXPECT_EQ(dlg->height(), 374 + dlg->List1->height() - 64);
     EXPECT_EQ(dlg->minimumSize(), dlg->maximumSize());
     EXPECT_TRUE(dlg->isHidden());
     // A title bar without buttons; a tool window stays out of the task bar.

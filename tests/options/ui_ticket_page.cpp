@@ -22,7 +22,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -327,4 +330,26 @@ TEST_F(StoredPlugin, MissingOneLeavesThePageEmptyAndKeepsItsPath)
     EXPECT_EQ(console->Combo1->count(), 0);
     EXPECT_EQ(console->picSeirikenPrev->size(),
               consolelayout::rectPx(consolelayout::Control::picSeirikenPrev).size());
+}
+
+// At the dialog's first opening the plug-in's every property line, and its
+// remarks, can be read without scrolling.
+TEST_F(TicketPage, PropertiesAndRemarksShowWhole)
+{
+    ASSERT_EQ(dlg->SetPlgin(demoPlugin("nw7.4SP")), 2);
+    dlg->show();
+    dlg->pageStack->setCurrentIndex(5);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    QCoreApplication::processEvents();
+    QListWidget* list = dlg->List1;
+    ASSERT_EQ(list->count(), 10);
+    const QRect seen = list->viewport()->rect();
+    for (int i = 0; i < list->count(); ++i) {
+        const QRect row = list->visualItemRect(list->item(i));
+        EXPECT_TRUE(seen.contains(row)) << list->item(i)->text().toStdString();
+        EXPECT_GE(seen.width(), list->fontMetrics().horizontalAdvance(list->item(i)->text()))
+            << list->item(i)->text().toStdString();
+    }
+    QPlainTextEdit* remarks = dlg->txtPlginComment;
+    EXPECT_EQ(remarks->verticalScrollBar()->maximum(), 0) << "the remarks need scrolling";
 }

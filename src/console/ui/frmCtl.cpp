@@ -121,9 +121,15 @@ frmCtl::frmCtl(Form1* panel, frmOption* options, SoundPlayer* sound, QWidget* pa
     showOptionsModal = [this] { return options_ ? options_->exec() : 0; };
     showNotice = [this](const QString& text) {
         // Not modal: the console and the speech carry on while it is shown.
+        // It stands above the window that caused it: a dialog open over the
+        // console (the voice dialog reads the readings file too) or the
+        // console itself.
+        QWidget* over = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
+        if (notice_ && notice_->parentWidget() != over)
+            delete notice_;
         if (!notice_) {
             notice_ = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(kAppTitle), QString(),
-                                      QMessageBox::Ok, this);
+                                      QMessageBox::Ok, over);
             notice_->setWindowModality(Qt::NonModal);
             notice_->setAttribute(Qt::WA_DeleteOnClose);
         }

@@ -20,6 +20,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -42,6 +43,18 @@ namespace {
 
 constexpr int kWidthTwips = 9570;
 constexpr int kHeightTwips = 5610;
+// The ticket page's property list holds up to ten lines (the plug-in's
+// abilities) and shows them all, and the remarks box beside it as many: the
+// dialog is that much taller than its layout of 5610 twips.
+constexpr int kPluginLines = 10;
+constexpr int kPluginBoxLayoutHeight = 64;
+
+int pluginBoxHeight(const QFont& font)
+{
+    // A list row is the face's height and a pixel above and below it; the
+    // frame takes a pixel each side.
+    return kPluginLines * (QFontMetrics(font).height() + 2) + 4;
+}
 
 QLabel* makeLabel(const QString& text, QWidget* buddy = nullptr)
 {
@@ -180,7 +193,8 @@ frmOption::frmOption(QWidget* parent, Controls when)
     f.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
     f.setPixelSize(12);
     setFont(f);
-    setFixedSize(twipsToPx(kWidthTwips), twipsToPx(kHeightTwips));
+    setFixedSize(twipsToPx(kWidthTwips),
+                 twipsToPx(kHeightTwips) + pluginBoxHeight(f) - kPluginBoxLayoutHeight);
     // The fixed date's field starts at today; its caption is bound to it on
     // the ticket page.
     options_.Label10 = clock().currentDateTime().date().toString(QStringLiteral("yyyy/MM/dd"));
@@ -227,9 +241,9 @@ void frmOption::buildControls()
     auto* buttonColumn = tight(new QVBoxLayout, 0, 4);
     pageStack = new QStackedWidget;
     const std::function<QWidget*()> builders[6] = {
-        [this] { return createFolderPage(); },   [this] { return createPanelPage(); },
-        [this] { return createDigitPage(); },    [this] { return createStopNamePage(); },
-        [this] { return createSoundPage(); },    [this] { return createTicketPage(); },
+        [this] { return createFolderPage(); }, [this] { return createPanelPage(); },
+        [this] { return createDigitPage(); },  [this] { return createStopNamePage(); },
+        [this] { return createSoundPage(); },  [this] { return createTicketPage(); },
     };
     for (int k = 0; k < 6; ++k) {
         Option1[k] = new PageButton(QString::fromUtf16(pageButtons[k]));
@@ -467,6 +481,8 @@ QWidget* frmOption::createStopNamePage()
     }
     const QString fontLabel = QStringLiteral("フォントオプション：");
     Combo3 = makeCombo(fontLabel, settingListEntries("Combo3"), options_.Combo3, binder_);
+    // Nothing chosen (the first start's value) draws the names in Gothic.
+    Combo3->setPlaceholderText(QStringLiteral("（未選択：ゴシック体）"));
     g->addWidget(makeLabel(fontLabel, Combo3), 2, 0, Qt::AlignRight);
     g->addWidget(Combo3, 2, 1, Qt::AlignLeft);
     Check4 = makeCheck(QStringLiteral("太字（表示の不具合はサポート対象外）"), options_.Check4, binder_);
@@ -666,12 +682,16 @@ QWidget* frmOption::createTicketPage()
     QPalette grey = txtPlginComment->palette();
     grey.setColor(QPalette::Base, colourFromBgr(0x00C0C0C0));
     txtPlginComment->setPalette(grey);
-    List1->setFixedHeight(64);
-    txtPlginComment->setFixedHeight(64);
+    List1->setFixedHeight(pluginBoxHeight(font()));
+    txtPlginComment->setFixedHeight(pluginBoxHeight(font()));
     pv->addWidget(makeLabel(listLabel, List1), 2, 0);
     pv->addWidget(makeLabel(commentLabel, txtPlginComment), 2, 1);
     pv->addWidget(List1, 3, 0);
     pv->addWidget(txtPlginComment, 3, 1);
+    // The longest property line ("バーコード系統方式 ---> 系統番号+往復フラグ")
+    // fits whole; the remarks wrap.
+    pv->setColumnStretch(0, 3);
+    pv->setColumnStretch(1, 2);
     v->addWidget(Frame10);
 
     Frame7 =

@@ -2,6 +2,7 @@
 
 #include "common/PanelCells.h"
 #include "gtfs/CsvReader.h"
+#include "gtfs/FeedReading.h"
 #include "reslib/Cp932.h"
 
 #include <QHash>
@@ -305,12 +306,13 @@ GtfsImport importGtfsTrip(const GtfsFeed& feed, const GtfsImportRequest& req)
     for (int k = 1; k < kept; ++k)
         out.tape.push_back({QStringLiteral("次は、%1です。").arg(names[size_t(k)]), 1, 1});
 
-    // Readings, keyed by the name as the tape holds it.
+    // Readings, keyed by the name as the tape holds it, in the form the
+    // synthesiser speaks as written.
     QHash<QString, QString> seen;
     for (int k = 0; k < kept; ++k) {
         const GtfsStop& s = feed.stops[size_t(trip->stops[size_t(k)])];
         const QString written = names[size_t(k)].trimmed();
-        const QString reading = s.reading.trimmed();
+        const QString reading = speechReading(written, s.reading.trimmed());
         if (reading.isEmpty() || reading == written || written.isEmpty())
             continue;
         if (written.contains(u'=') || written.startsWith(u'#') || reading.contains(u'\n') ||

@@ -373,9 +373,9 @@ TEST(GtfsImport, ReadingsFromEitherTranslationLayout)
         const GtfsImport got = importGtfsTrip(load.feed, trip());
         ASSERT_EQ(got.readings.size(), 2u) << c.name;
         EXPECT_EQ(got.readings[0].written, QStringLiteral("駅前"));
-        EXPECT_EQ(got.readings[0].reading, QStringLiteral("えきまえ"));
+        EXPECT_EQ(got.readings[0].reading, QStringLiteral("エキマエ"));
         EXPECT_EQ(got.readings[1].written, QStringLiteral("市場"));
-        EXPECT_EQ(got.readings[1].reading, QStringLiteral("いちば"));
+        EXPECT_EQ(got.readings[1].reading, QStringLiteral("イチバ"));
         EXPECT_EQ(got.records[0].name, QStringLiteral("駅前")); // the fare file keeps the written name
     }
 }

@@ -59,8 +59,8 @@ TEST(GtfsDemo, RouteTenRunsOnTheConsoleWithTheFeedsZoneFares)
     ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("10tp.csv")), writeTapeFile(imported.tape)));
     const QByteArray readings =
         mergeReadings({}, imported.readings, QStringLiteral("route 10")).value_or(QByteArray());
-    EXPECT_TRUE(readings.contains(QStringLiteral("市役所前=しやくしょまえ\n").toUtf8()));
-    EXPECT_TRUE(readings.contains(QStringLiteral("？川橋=きちかわばし\n").toUtf8()));
+    EXPECT_TRUE(readings.contains(QStringLiteral("市役所前=シヤクショマエ\n").toUtf8()));
+    EXPECT_TRUE(readings.contains(QStringLiteral("？川橋=キチカワバシ\n").toUtf8()));
 
     ManualClock clock;
     setClock(&clock);

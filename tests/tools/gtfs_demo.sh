@@ -18,7 +18,7 @@ for f in 10.hy3 10tp.csv readings.txt; do
     [ -s "$out/$f" ] || { echo "$f not written" >&2; exit 1; }
 done
 "$tool" check "$out/10.hy3"
-grep -q '^市役所前=しやくしょまえ$' "$out/readings.txt" || { echo "readings.txt lacks 市役所前" >&2; exit 1; }
+grep -q '^市役所前=シヤクショマエ$' "$out/readings.txt" || { echo "readings.txt lacks 市役所前" >&2; exit 1; }
 
 # No direction for a route that runs both ways: refused, nothing written.
 empty=$(mktemp -d "$out/refused.XXXXXX")

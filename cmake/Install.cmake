@@ -21,11 +21,12 @@ install(TARGETS VelodnaDar4 hy3tool in4tool plgtool RUNTIME DESTINATION ${CMAKE_
 # ../lib/velodna from its own folder (sound/AudioModule.h).
 install(TARGETS VelodnaAudio LIBRARY DESTINATION lib/velodna)
 
-# The demo as the program reads it: the fare and announcement files, panel
-# pictures, ticket plug-ins, sounds, and the CSV sources of the fare files.
-install(FILES data/demo/12.hy3 data/demo/12tp.csv data/demo/5.hy3 data/demo/5tp.csv
+# The demo as the program reads it: the fare and announcement files, the
+# readings its announcements need, panel pictures, ticket plug-ins, sounds,
+# the CSV sources of the fare files, and the transit feed hy3tool imports.
+install(FILES data/demo/12.hy3 data/demo/12tp.csv data/demo/5.hy3 data/demo/5tp.csv data/demo/readings.txt
         DESTINATION ${VELODNA_DATA_DIR}/demo)
-install(DIRECTORY data/demo/panels data/demo/plugins data/demo/src
+install(DIRECTORY data/demo/panels data/demo/plugins data/demo/src data/demo/gtfs
         DESTINATION ${VELODNA_DATA_DIR}/demo)
 install(DIRECTORY data/demo/sounds DESTINATION ${VELODNA_DATA_DIR}/demo
         PATTERN "*.sh" EXCLUDE)
@@ -93,6 +94,14 @@ if(BUILD_TESTING)
   add_test(NAME install.layout
     COMMAND sh ${PROJECT_SOURCE_DIR}/tests/install/install_layout.sh ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR})
   set_tests_properties(install.layout PROPERTIES TIMEOUT 120)
+  # The installed copy's first start and the next, read through the
+  # accessibility bus (tests/CMakeLists.txt finds the system's Python).
+  if(VELODNA_SYSTEM_PYTHON3)
+    add_test(NAME install.first_run
+      COMMAND ${VELODNA_SYSTEM_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/install/installed_first_run.py
+              --cmake ${CMAKE_COMMAND} --build ${PROJECT_BINARY_DIR})
+    set_tests_properties(install.first_run PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+  endif()
   find_program(VELODNA_DESKTOP_FILE_VALIDATE desktop-file-validate)
   find_program(VELODNA_APPSTREAMCLI appstreamcli)
   if(VELODNA_DESKTOP_FILE_VALIDATE AND VELODNA_APPSTREAMCLI)

@@ -134,6 +134,10 @@ void Application::SetDefaultProp()
     panel_->imgRes(1) = panel_->imgRes(0);
     panel_->imgRes(2) = panel_->imgRes(0);
     SetProp();
+    // The plug-in sizes the console's preview and fills its company list,
+    // so it is queried once SetProp has made the console. A settings file's
+    // plug-in is queried as the file is applied; the defaults name none.
+    options.SetPlgin(o.txtSeiriPlgDir);
 }
 
 namespace {

@@ -25,6 +25,7 @@ for f in \
   bin/VelodnaDar4 bin/hy3tool bin/in4tool bin/plgtool lib/velodna/VelodnaAudio.so \
   share/velodna/demo/12.hy3 share/velodna/demo/12tp.csv share/velodna/demo/5.hy3 share/velodna/demo/5tp.csv \
   share/velodna/demo/sounds/chime.wav share/velodna/demo/plugins/nw7.4SP share/velodna/demo/panels/on1-green.gif \
+  share/velodna/demo/readings.txt share/velodna/demo/gtfs/stops.txt share/velodna/demo/gtfs/translations.txt \
   share/applications/org.velodna.Velodna.desktop share/metainfo/org.velodna.Velodna.metainfo.xml \
   share/icons/hicolor/scalable/apps/org.velodna.Velodna.svg \
   share/icons/hicolor/48x48/apps/org.velodna.Velodna.png share/icons/hicolor/256x256/apps/org.velodna.Velodna.png \
@@ -49,6 +50,23 @@ for t in hy3tool in4tool plgtool; do
   [ "$rc" -eq 0 ] || say "$t --help exit status $rc"
   [ ! -s "$tmp/help.err" ] || { say "$t --help wrote on stderr:"; cat "$tmp/help.err"; }
 done
+
+# The installed demo's feed, imported with the installed tool into a folder of
+# the user's, gives a route the installed program loads and draws.
+scratch="$tmp/routes"
+mkdir -p "$scratch" "$tmp/export-home"
+if QT_QPA_PLATFORM=offscreen "$dest/usr/bin/hy3tool" gtfs-import "$dest/usr/share/velodna/demo/gtfs" \
+     --route R10 --direction 0 --number 10 --out "$scratch" >"$tmp/gtfs.log" 2>&1; then
+  for f in 10.hy3 10tp.csv readings.txt; do
+    [ -s "$scratch/$f" ] || say "gtfs-import of the installed feed wrote no $f"
+  done
+  (cd "$tmp/export-home" && HOME="$tmp/export-home" XDG_CONFIG_HOME="$tmp/export-home/.config" QT_QPA_PLATFORM=offscreen \
+     "$dest/usr/bin/VelodnaDar4" --export-png "$scratch/r10.png" --route 10 --fare-folder "$scratch" \
+     >"$tmp/export.log" 2>&1) || { say "the installed program cannot draw the imported route:"; cat "$tmp/export.log"; }
+  [ -s "$scratch/r10.png" ] || say "no picture of the imported route"
+else
+  say "gtfs-import of the installed feed failed:"; cat "$tmp/gtfs.log"
+fi
 
 # Started as from a menu: in the home folder, on an X server, with no
 # XDG_RUNTIME_DIR and no sound driver chosen. Qt's offscreen platform talks

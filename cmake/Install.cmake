@@ -93,14 +93,15 @@ include(CPack)
 if(BUILD_TESTING)
   add_test(NAME install.layout
     COMMAND sh ${PROJECT_SOURCE_DIR}/tests/install/install_layout.sh ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR})
-  set_tests_properties(install.layout PROPERTIES TIMEOUT 120)
+  # Both install the build tree, which rewrites its install_manifest.txt.
+  set_tests_properties(install.layout PROPERTIES TIMEOUT 120 RESOURCE_LOCK build_install)
   # The installed copy's first start and the next, read through the
   # accessibility bus (tests/CMakeLists.txt finds the system's Python).
   if(VELODNA_SYSTEM_PYTHON3)
     add_test(NAME install.first_run
       COMMAND ${VELODNA_SYSTEM_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/install/installed_first_run.py
               --cmake ${CMAKE_COMMAND} --build ${PROJECT_BINARY_DIR})
-    set_tests_properties(install.first_run PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+    set_tests_properties(install.first_run PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77 RESOURCE_LOCK build_install)
   endif()
   find_program(VELODNA_DESKTOP_FILE_VALIDATE desktop-file-validate)
   find_program(VELODNA_APPSTREAMCLI appstreamcli)

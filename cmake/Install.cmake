@@ -45,7 +45,6 @@ endif()
 # Documentation: the README at the top with docs/ beside it, so its links hold.
 install(FILES README.md DESTINATION ${VELODNA_DOC_DIR})
 install(DIRECTORY docs/ DESTINATION ${VELODNA_DOC_DIR}/docs PATTERN "man" EXCLUDE)
-install(DIRECTORY docs/man/ DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 FILES_MATCHING PATTERN "*.1")
 
 # Desktop menu entry, icon and software-centre description.
 install(FILES dist/${VELODNA_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -2,6 +2,7 @@
 // The tools draw and measure with Qt's GUI classes but need no screen: they
 // use the desktop's display when there is one and Qt's offscreen platform
 // otherwise. Call before the QGuiApplication is made.
+#include <QByteArray>
 #include <QtGlobal>
 
 namespace velodna {

@@ -10,6 +10,7 @@
 // Exit codes: 0 done (check: no findings), 1 the input has errors and nothing
 // was written, 2 usage, 3 a file could not be read or written, 4 check found
 // warnings only.
+#include "ToolText.h"
 #include "common/AtomicFile.h"
 #include "console/FareCsv.h"
 #include "console/FareFile.h"
@@ -35,6 +36,10 @@ enum Exit { kOk = 0, kInputErrors = 1, kUsage = 2, kIoError = 3, kWarningsOnly =
 // so a wrong argument cannot make the tool swallow a disk image.
 constexpr qint64 kMaxInputBytes = 64 * 1024 * 1024;
 
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(hy3tool)
+};
+
 void say(FILE* f, const QString& text)
 {
     std::fputs(text.toLocal8Bit().constData(), f);
@@ -45,13 +50,12 @@ bool readInput(const QString& path, QByteArray& bytes)
 {
     auto read = readRegularFile(path, kMaxInputBytes);
     if (const auto* e = std::get_if<FileError>(&read)) {
-        say(stderr, e->text(QStringLiteral("cannot read")));
+        say(stderr, e->text(Text::tr("cannot read")));
         return false;
     }
     const FileContents& contents = std::get<FileContents>(read);
     if (contents.size > kMaxInputBytes) {
-        say(stderr,
-            QStringLiteral("%1: %2 bytes is far too large for fare data").arg(path).arg(contents.size));
+        say(stderr, Text::tr("%1: %2 bytes is far too large for fare data").arg(path).arg(contents.size));
         return false;
     }
     bytes = contents.bytes;
@@ -63,7 +67,7 @@ bool readInput(const QString& path, QByteArray& bytes)
 bool outputAllowed(const QString& path)
 {
     if (const std::optional<FileError> e = refuseNonRegular(path, PathUse::Write)) {
-        say(stderr, e->text(QStringLiteral("cannot write")));
+        say(stderr, e->text(Text::tr("cannot write")));
         return false;
     }
     return true;
@@ -75,7 +79,7 @@ bool outputAllowed(const QString& path)
 bool writeOutput(const QString& path, const QByteArray& bytes)
 {
     if (const std::optional<FileError> e = writeFileAtomically(path, bytes)) {
-        say(stderr, e->text(QStringLiteral("cannot write")));
+        say(stderr, e->text(Text::tr("cannot write")));
         return false;
     }
     return true;
@@ -111,7 +115,7 @@ int csvToHy3(const QString& in, const QString& out)
     const FareCsvParse parsed = parseFareCsv(bytes);
     printCsvIssues(in, parsed.issues);
     if (parsed.hasErrors()) {
-        say(stderr, QStringLiteral("%1: not written").arg(out));
+        say(stderr, Text::tr("%1: not written").arg(out));
         return kInputErrors;
     }
     const FareFileEncode enc = encodeFareFile(parsed.records);
@@ -122,7 +126,7 @@ int csvToHy3(const QString& in, const QString& out)
     if (!writeOutput(out, enc.bytes))
         return kIoError;
     say(stdout,
-        QStringLiteral("%1: %2 stop(s), %3 bytes").arg(out).arg(parsed.records.size()).arg(enc.bytes.size()));
+        Text::tr("%1: %2 stop(s), %3 bytes").arg(out).arg(parsed.records.size()).arg(enc.bytes.size()));
     return kOk;
 }
 
@@ -134,12 +138,12 @@ int hy3ToCsv(const QString& in, const QString& out)
     const DecodedFareFile decoded = decodeFareFile(bytes);
     printFareIssues(in, decoded.issues);
     if (decoded.hasErrors()) {
-        say(stderr, QStringLiteral("%1: not written").arg(out));
+        say(stderr, Text::tr("%1: not written").arg(out));
         return kInputErrors;
     }
     if (!writeOutput(out, writeFareCsv(decoded.records)))
         return kIoError;
-    say(stdout, QStringLiteral("%1: %2 stop(s)").arg(out).arg(decoded.records.size()));
+    say(stdout, Text::tr("%1: %2 stop(s)").arg(out).arg(decoded.records.size()));
     return kOk;
 }
 
@@ -151,53 +155,68 @@ int check(const QString& path)
     const DecodedFareFile decoded = decodeFareFile(bytes);
     const std::vector<FareFileIssue> issues = checkFareFile(decoded);
     printFareIssues(path, issues);
-    say(stdout, QStringLiteral("%1: %2 bytes, count %3, %4 complete record(s)")
+    say(stdout, Text::tr("%1: %2 bytes, count %3, %4 complete record(s)")
                     .arg(path)
                     .arg(bytes.size())
-                    .arg(decoded.hasCount ? QString::number(decoded.count) : QStringLiteral("missing"))
+                    .arg(decoded.hasCount ? QString::number(decoded.count) : Text::tr("missing"))
                     .arg(decoded.records.size()));
     if (decoded.hasErrors())
         return kInputErrors;
     return issues.empty() ? kOk : kWarningsOnly;
 }
 
-const char* const kUsageText =
-    "usage: hy3tool csv2hy3 in.csv out.hy3\n"
-    "       hy3tool hy3tocsv in.hy3 out.csv\n"
-    "       hy3tool check file.hy3\n"
-    "       hy3tool gtfs-list FEED\n"
-    "       hy3tool gtfs-import FEED (--route ID [--direction D] | --trip ID) --number N\n"
-    "                           [--out DIR] [--flat-fare YEN] [--cut]\n"
-    "       hy3tool --help";
+QString usageText()
+{
+    return Text::tr("Usage: hy3tool csv2hy3 IN.csv OUT.hy3\n"
+                    "  or:  hy3tool hy3tocsv IN.hy3 OUT.csv\n"
+                    "  or:  hy3tool check FILE.hy3\n"
+                    "  or:  hy3tool gtfs-list FEED\n"
+                    "  or:  hy3tool gtfs-import FEED (--route ID [--direction D] | --trip ID) --number N\n"
+                    "                           [--out DIR] [--flat-fare YEN] [--cut]\n"
+                    "  or:  hy3tool --help | --version");
+}
 
-const char* const kHelpText =
-    "\n"
-    "csv2hy3, hy3tocsv  convert a fare file to and from a CSV a spreadsheet can edit.\n"
-    "check              report what is wrong with a fare file, and what the program makes of it.\n"
-    "\n"
-    "gtfs-list FEED     list a transit feed's routes (GTFS, GTFS-JP), a .zip or a folder: each\n"
-    "                   route's id and names, its directions, trips and stop counts.\n"
-    "gtfs-import FEED   write one trip of the feed as route N: DIR/N.hy3 (fare file), DIR/Ntp.csv\n"
-    "                   (announcements) and the stops' kana readings into DIR/readings.txt\n"
-    "                   (other lines of that file are kept).\n"
-    "  --route ID       the route_id to import; its longest trip in the direction is used\n"
-    "  --direction D    the direction_id (may be left out when the route runs one way only)\n"
-    "  --trip ID        one trip_id instead of --route\n"
-    "  --number N       the route number to write under (0..99999)\n"
-    "  --out DIR        the folder to write to (default: the current folder)\n"
-    "  --flat-fare YEN  one fare for every ride, instead of the feed's fares\n"
-    "  --cut            keep the first 70 stops of a longer trip instead of refusing it\n"
-    "\n"
-    "\n"
-    "Exit status: 0 done (check: no findings), 1 the input has errors and nothing\n"
-    "was written, 2 wrong arguments, 3 a file could not be read or written,\n"
-    "4 check found warnings only.\n"
-    "\n"
-    "docs/fare-files.md describes the files and how a feed maps onto them.";
+QString helpText()
+{
+    return Text::tr("Converts, checks and imports the fare files of the simulator.\n"
+                    "\n"
+                    "Commands:\n"
+                    "  csv2hy3, hy3tocsv  convert a fare file to and from a CSV a spreadsheet can edit\n"
+                    "  check              report what is wrong with a fare file, and what the program\n"
+                    "                     makes of it\n"
+                    "  gtfs-list FEED     list a transit feed's routes (GTFS, GTFS-JP), a .zip or a\n"
+                    "                     folder: each route's id and names, its directions, trips\n"
+                    "                     and stop counts\n"
+                    "  gtfs-import FEED   write one trip of the feed as route N: DIR/N.hy3 (fare file),\n"
+                    "                     DIR/Ntp.csv (announcements) and the stops' kana readings into\n"
+                    "                     DIR/readings.txt (other lines of that file are kept)\n"
+                    "\n"
+                    "Options of gtfs-import:\n"
+                    "  --route ID         the route_id to import; its longest trip in the direction\n"
+                    "                     is used\n"
+                    "  --direction D      the direction_id (may be left out when the route runs one\n"
+                    "                     way only)\n"
+                    "  --trip ID          one trip_id instead of --route\n"
+                    "  --number N         the route number to write under (0..99999)\n"
+                    "  --out DIR          the folder to write to (default: the current folder)\n"
+                    "  --flat-fare YEN    one fare for every ride, instead of the feed's fares\n"
+                    "  --cut              keep the first 70 stops of a longer trip instead of refusing\n"
+                    "                     it\n"
+                    "\n"
+                    "Options:\n"
+                    "  -h, --help         show this help and exit\n"
+                    "      --version      show the version and exit\n"
+                    "\n"
+                    "Exit status: 0 done (check: no findings), 1 the input has errors and nothing\n"
+                    "was written, 2 wrong arguments, 3 a file could not be read or written,\n"
+                    "4 check found warnings only.\n"
+                    "\n"
+                    "docs/fare-files.md describes the files and how a feed maps onto them.");
+}
 
 int usage()
 {
-    say(stderr, QString::fromUtf8(kUsageText));
+    say(stderr, usageText());
     return kUsage;
 }
 
@@ -234,19 +253,19 @@ int gtfsList(const QString& path)
         QString names = r.route->shortName;
         if (!r.route->longName.isEmpty())
             names += (names.isEmpty() ? QString() : QStringLiteral(" ")) + r.route->longName;
-        say(stdout, QStringLiteral("route %1  %2").arg(r.route->id, names));
+        say(stdout, Text::tr("route %1  %2").arg(r.route->id, names));
         if (r.directions.empty())
-            say(stdout, QStringLiteral("  no trips"));
+            say(stdout, Text::tr("  no trips"));
         for (const GtfsDirectionSummary& d : r.directions) {
             const QString stops = d.minStops == d.maxStops
                                       ? QString::number(d.maxStops)
                                       : QStringLiteral("%1-%2").arg(d.minStops).arg(d.maxStops);
-            QString line = QStringLiteral("  direction %1: %2 trip(s), %3 stops")
-                               .arg(d.direction.isEmpty() ? QStringLiteral("(none)") : d.direction)
+            QString line = Text::tr("  direction %1: %2 trip(s), %3 stops")
+                               .arg(d.direction.isEmpty() ? Text::tr("(none)") : d.direction)
                                .arg(d.tripCount)
                                .arg(stops);
             if (d.longest && !d.longest->stops.empty())
-                line += QStringLiteral(", %1 → %2 (longest: trip %3)")
+                line += Text::tr(", %1 → %2 (longest: trip %3)")
                             .arg(stopName(feed, *d.longest, 0),
                                  stopName(feed, *d.longest, d.longest->stops.size() - 1), d.longest->id);
             say(stdout, line);
@@ -278,14 +297,14 @@ int gtfsImport(const QStringList& args)
             bool ok = false;
             const int yen = args[++i].toInt(&ok);
             if (!ok || yen < 0 || yen > 32767) {
-                say(stderr, QStringLiteral("--flat-fare %1: a whole number of yen, 0..32767").arg(args[i]));
+                say(stderr, Text::tr("--flat-fare %1: a whole number of yen, 0..32767").arg(args[i]));
                 return kUsage;
             }
             req.flatFare = yen;
         } else if (!a.startsWith(u"--") && feedPath.isEmpty())
             feedPath = a;
         else {
-            say(stderr, QStringLiteral("gtfs-import: unknown or incomplete option \"%1\"").arg(a));
+            say(stderr, Text::tr("gtfs-import: unknown or incomplete option \"%1\"").arg(a));
             return usage();
         }
     }
@@ -293,16 +312,15 @@ int gtfsImport(const QStringList& args)
     if (feedPath.isEmpty() || req.routeId.isEmpty() == req.tripId.isEmpty() ||
         !digits.match(number).hasMatch()) {
         say(stderr,
-            QStringLiteral(
-                "gtfs-import: give the feed, --route or --trip (one of them), and --number 0..99999"));
+            Text::tr("gtfs-import: give the feed, --route or --trip (one of them), and --number 0..99999"));
         return usage();
     }
     if (req.direction && !req.tripId.isEmpty()) {
-        say(stderr, QStringLiteral("gtfs-import: --direction goes with --route, not with --trip"));
+        say(stderr, Text::tr("gtfs-import: --direction goes with --route, not with --trip"));
         return usage();
     }
     if (!QFileInfo(outDir).isDir()) {
-        say(stderr, QStringLiteral("%1: not a folder").arg(outDir));
+        say(stderr, Text::tr("%1: not a folder").arg(outDir));
         return kIoError;
     }
     const QString route = routeDecimalText(number);
@@ -322,12 +340,13 @@ int gtfsImport(const QStringList& args)
         say(stderr, QStringLiteral("%1: note: %2").arg(feedPath, n));
     if (imported.error) {
         say(stderr, QStringLiteral("%1: error: %2").arg(feedPath, imported.error->formatted()));
-        say(stderr, QStringLiteral("nothing written"));
+        say(stderr, Text::tr("nothing written"));
         return kInputErrors;
     }
     const FareFileEncode enc = encodeFareFile(imported.records);
     if (!enc.error.isEmpty()) {
-        say(stderr, QStringLiteral("%1: error: %2\nnothing written").arg(feedPath, enc.error));
+        say(stderr, QStringLiteral("%1: error: %2").arg(feedPath, enc.error));
+        say(stderr, Text::tr("nothing written"));
         return kInputErrors;
     }
 
@@ -340,8 +359,8 @@ int gtfsImport(const QStringList& args)
         const std::optional<QByteArray> merged = mergeReadings(
             existing, imported.readings, QStringLiteral("route %1 (%2)").arg(route, imported.trip->routeId));
         if (!merged) {
-            say(stderr,
-                QStringLiteral("%1: not UTF-8 text; left as it is\nnothing written").arg(readingsPath));
+            say(stderr, Text::tr("%1: not UTF-8 text; left as it is").arg(readingsPath));
+            say(stderr, Text::tr("nothing written"));
             return kInputErrors;
         }
         readings = *merged;
@@ -352,16 +371,15 @@ int gtfsImport(const QStringList& args)
         return kIoError;
 
     const GtfsTrip& t = *imported.trip;
-    say(stdout,
-        QStringLiteral("route %1 from trip %2 (route %3%4): %5 stops, %6 → %7")
-            .arg(route, t.id, t.routeId,
-                 t.direction.isEmpty() ? QString() : QStringLiteral(", direction %1").arg(t.direction))
-            .arg(imported.records.size())
-            .arg(imported.records.front().name, imported.records.back().name));
-    say(stdout, QStringLiteral("%1: %2 bytes").arg(farePath).arg(enc.bytes.size()));
-    say(stdout, QStringLiteral("%1: %2 announcement(s)").arg(tapePath).arg(imported.tape.size()));
+    say(stdout, Text::tr("route %1 from trip %2 (route %3%4): %5 stops, %6 → %7")
+                    .arg(route, t.id, t.routeId,
+                         t.direction.isEmpty() ? QString() : Text::tr(", direction %1").arg(t.direction))
+                    .arg(imported.records.size())
+                    .arg(imported.records.front().name, imported.records.back().name));
+    say(stdout, Text::tr("%1: %2 bytes").arg(farePath).arg(enc.bytes.size()));
+    say(stdout, Text::tr("%1: %2 announcement(s)").arg(tapePath).arg(imported.tape.size()));
     if (!imported.readings.empty())
-        say(stdout, QStringLiteral("%1: %2 reading(s)").arg(readingsPath).arg(imported.readings.size()));
+        say(stdout, Text::tr("%1: %2 reading(s)").arg(readingsPath).arg(imported.readings.size()));
     return kOk;
 }
 
@@ -370,6 +388,7 @@ int gtfsImport(const QStringList& args)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    installCommandLineTranslation(app);
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == u"csv2hy3")
         return csvToHy3(args[2], args[3]);
@@ -382,7 +401,11 @@ int main(int argc, char** argv)
     if (args.size() >= 2 && args[1] == u"gtfs-import")
         return gtfsImport(args);
     if (args.size() == 2 && (args[1] == u"--help" || args[1] == u"-h")) {
-        say(stdout, QString::fromUtf8(kUsageText) + QString::fromUtf8(kHelpText));
+        say(stdout, usageText() + QStringLiteral("\n") + helpText());
+        return kOk;
+    }
+    if (args.size() == 2 && args[1] == u"--version") {
+        say(stdout, toolVersionText("hy3tool"));
         return kOk;
     }
     return usage();

@@ -15,12 +15,14 @@
 //
 // Exit codes: 0 done, 1 the file or an assignment was refused and nothing was
 // written, 2 usage, 3 a file could not be read or written.
+#include "ToolPlatform.h"
+#include "ToolText.h"
 #include "common/AtomicFile.h"
+#include "common/FailureCode.h"
+#include "common/QuietStart.h"
 #include "options/SettingDescriptors.h"
 #include "options/SettingsImage.h"
 #include "reslib/Cp932.h"
-#include "ToolPlatform.h"
-#include "common/QuietStart.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -47,35 +49,50 @@ void say(FILE* f, const QString& text)
     std::fputc('\n', f);
 }
 
-const char kUsageText[] = "usage: in4tool dump file.in4\n"
-                          "       in4tool set file.in4 NAME=VALUE ...\n"
-                          "       in4tool --help";
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(in4tool)
+};
 
-const char kHelpText[] = "Shows and edits the settings file of the simulator (VelodnaDar4.in4).\n"
-                         "\n"
-                         "  dump file.in4              list every field with its number, name and value\n"
-                         "  set file.in4 NAME=VALUE... change the named fields; a missing file is made\n"
-                         "                             first with the program's defaults. The file is\n"
-                         "                             written through a synced temporary file, so a\n"
-                         "                             refused run or a full disk leaves the old file as\n"
-                         "                             it was\n"
-                         "  --help, -h                 show this help\n"
-                         "\n"
-                         "NAME is a control name as dump shows it, e.g. txtSelectSound(0)=sounds/chime.wav,\n"
-                         "Text2(0)=., Option6(0)=-1, frmCtl.Left=9000. Numbers are decimal or 0x hex.\n"
-                         "\n"
-                         "Exit status: 0 done, 1 the file or an assignment was refused and nothing was\n"
-                         "written, 2 wrong arguments, 3 a file could not be read or written.";
+QString usageText()
+{
+    return Text::tr("Usage: in4tool dump FILE.in4\n"
+                    "  or:  in4tool set FILE.in4 NAME=VALUE...\n"
+                    "  or:  in4tool --help | --version");
+}
+
+QString helpText()
+{
+    return Text::tr("Shows and edits the settings file of the simulator (VelodnaDar4.in4).\n"
+                    "\n"
+                    "Commands:\n"
+                    "  dump FILE.in4             list every field with its number, name and value\n"
+                    "  set FILE.in4 NAME=VALUE...\n"
+                    "                            change the named fields; a missing file is made\n"
+                    "                            first with the program's defaults. The file is\n"
+                    "                            written through a synced temporary file, so a\n"
+                    "                            refused run or a full disk leaves the old file as\n"
+                    "                            it was\n"
+                    "\n"
+                    "Options:\n"
+                    "  -h, --help                show this help and exit\n"
+                    "      --version             show the version and exit\n"
+                    "\n"
+                    "NAME is a control name as dump shows it, e.g. txtSelectSound(0)=sounds/chime.wav,\n"
+                    "Text2(0)=., Option6(0)=-1, frmCtl.Left=9000. Numbers are decimal or 0x hex.\n"
+                    "\n"
+                    "Exit status: 0 done, 1 the file or an assignment was refused and nothing was\n"
+                    "written, 2 wrong arguments, 3 a file could not be read or written.");
+}
 
 int usage()
 {
-    say(stderr, QString::fromUtf8(kUsageText));
+    say(stderr, usageText());
     return kUsage;
 }
 
 int help()
 {
-    say(stdout, QString::fromUtf8(kUsageText) + QStringLiteral("\n\n") + QString::fromUtf8(kHelpText));
+    say(stdout, usageText() + QStringLiteral("\n") + helpText());
     return kOk;
 }
 
@@ -83,12 +100,16 @@ int readImage(const QString& path, SettingsImage& image)
 {
     auto read = readRegularFile(path, kMaxFileBytes);
     if (const auto* e = std::get_if<FileError>(&read)) {
-        say(stderr, e->text(QStringLiteral("cannot read")));
+        say(stderr, e->text(Text::tr("cannot read")));
         return kIoError;
     }
     auto decoded = decodeSettings(std::get<FileContents>(read).bytes);
     if (auto* failure = std::get_if<SettingsFailure>(&decoded)) {
-        say(stderr, QStringLiteral("%1: not a settings file: %2").arg(path, failure->description));
+        say(stderr,
+            failure->code == kInputPastEndOfFile
+                ? Text::tr("%1: not a settings file: it ends before field %2").arg(path, failure->field)
+                : Text::tr("%1: not a settings file: field %2 holds a value the program does not take")
+                      .arg(path, failure->field));
         return kRefused;
     }
     image = std::get<SettingsImage>(decoded);
@@ -101,7 +122,7 @@ QString shown(const SettingsFieldRef& f)
         [](auto* p) -> QString {
             using T = std::remove_pointer_t<decltype(p)>;
             if constexpr (std::is_same_v<T, QString>)
-                return QStringLiteral("\"%1\" (%2 bytes)").arg(*p).arg(toCp932(*p).size());
+                return Text::tr("\"%1\" (%2 bytes)").arg(*p).arg(toCp932(*p).size());
             else if constexpr (std::is_same_v<T, quint32>)
                 return QStringLiteral("0x%1")
                     .arg(*p, 8, 16, QLatin1Char('0'))
@@ -151,7 +172,7 @@ bool assign(SettingsImage& image, const QString& assignment)
 {
     const qsizetype eq = assignment.indexOf(QLatin1Char('='));
     if (eq <= 0) {
-        say(stderr, QStringLiteral("%1: expected NAME=VALUE").arg(assignment));
+        say(stderr, Text::tr("%1: expected NAME=VALUE").arg(assignment));
         return false;
     }
     const QString name = assignment.left(eq);
@@ -173,14 +194,14 @@ bool assign(SettingsImage& image, const QString& assignment)
             },
             f.value);
         if (!ok) {
-            say(stderr, QStringLiteral("%1: value not storable in %2").arg(value, f.name));
+            say(stderr, Text::tr("%1: value not storable in %2").arg(value, f.name));
             return false;
         }
         if (auto* const* v = std::get_if<qint16*>(&f.value); v && **v != 0)
             clearGroupSiblings(image, f.name);
         return true;
     }
-    say(stderr, QStringLiteral("%1: no such field (see in4tool dump)").arg(name));
+    say(stderr, Text::tr("%1: no such field (see in4tool dump)").arg(name));
     return false;
 }
 
@@ -201,7 +222,7 @@ int set(const QString& path, const QStringList& assignments)
 {
     // A pipe or a device in the file's place is neither read nor replaced.
     if (const std::optional<FileError> e = refuseNonRegular(path, PathUse::Write)) {
-        say(stderr, e->text(QStringLiteral("cannot write")));
+        say(stderr, e->text(Text::tr("cannot write")));
         return kIoError;
     }
     SettingsImage image;
@@ -216,7 +237,7 @@ int set(const QString& path, const QStringList& assignments)
             return kRefused;
     const QByteArray bytes = encodeSettings(image);
     if (const std::optional<FileError> e = writeFileAtomically(path, bytes)) {
-        say(stderr, e->text(QStringLiteral("cannot write")));
+        say(stderr, e->text(Text::tr("cannot write")));
         return kIoError;
     }
     return kOk;
@@ -231,9 +252,14 @@ int main(int argc, char** argv)
     installQuietMessageFilter();
     chooseToolPlatform();
     QGuiApplication app(argc, argv);
+    installCommandLineTranslation(app);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 2 && (args[1] == QLatin1String("--help") || args[1] == QLatin1String("-h")))
         return help();
+    if (args.size() == 2 && args[1] == QLatin1String("--version")) {
+        say(stdout, toolVersionText("in4tool"));
+        return kOk;
+    }
     if (args.size() == 3 && args[1] == QLatin1String("dump"))
         return dump(args[2]);
     if (args.size() >= 3 && args[1] == QLatin1String("set"))

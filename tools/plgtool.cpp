@@ -13,11 +13,12 @@
 //
 // Exit codes: 0 done, 1 the file is not a valid plug-in, 2 usage, 3 the
 // picture could not be written.
-#include "reslib/TicketPlugin.h"
 #include "ToolPlatform.h"
+#include "ToolText.h"
 #include "common/AtomicFile.h"
 #include "common/PngBytes.h"
 #include "common/QuietStart.h"
+#include "reslib/TicketPlugin.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
@@ -38,53 +39,91 @@ void say(FILE* f, const QString& text)
     std::fputc('\n', f);
 }
 
-const char kUsageText[] = "usage: plgtool check FILE\n"
-                          "       plgtool info FILE\n"
-                          "       plgtool render FILE OUT.png [--stop NAME] [--date D] [--time T]\n"
-                          "                      [--route N] [--ticket N] [--row N] [--company I]\n"
-                          "       plgtool COMMAND --help";
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(plgtool)
+};
 
-const char kOverview[] = "Checks ticket plug-ins (.4SP), lists what they can print and draws a ticket\n"
-                         "from one.\n"
-                         "\n"
-                         "  check   tell whether FILE is a valid plug-in, or where its first fault is\n"
-                         "  info    print the property lines the options dialog lists\n"
-                         "  render  draw one ticket as a PNG picture\n"
-                         "  plgtool COMMAND --help shows the command's own help.\n"
-                         "\n"
-                         "Exit status: 0 done, 1 the file is not a valid plug-in, 2 wrong arguments,\n"
-                         "3 the picture could not be written.";
-
-const char kCheckHelp[] = "usage: plgtool check FILE\n"
-                          "Reads FILE as a ticket plug-in. Prints \"ok\" and exits 0 when it is valid;\n"
-                          "otherwise prints \"FILE:LINE: FIELD: message\" for the first fault and exits 1.\n"
-                          "LINE 0 stands for the file as a whole; FIELD is left out when the line as a\n"
-                          "whole is wrong.";
-
-const char kInfoHelp[] = "usage: plgtool info FILE\n"
-                         "Prints the plug-in's property lines as the options dialog lists them: six\n"
-                         "lines, or ten when it prints barcodes. Exits 1 when FILE is not a valid plug-in.";
-
-const char kRenderHelp[] = "usage: plgtool render FILE OUT.png [options]\n"
-                           "Draws one ticket at the plug-in's preview size and writes it as PNG.\n"
-                           "  --stop NAME    stop name (default empty)\n"
-                           "  --date D       date text (default today, yyyy/mm/dd)\n"
-                           "  --time T       time text (default now, hh:mm:ss)\n"
-                           "  --route N      route number (default 0)\n"
-                           "  --ticket N     ticket number (default 1)\n"
-                           "  --row N        1-based row of the fare table (default 1)\n"
-                           "  --company I    index into the plug-in's companies, -1 for none (default -1)\n"
-                           "Exits 1 when FILE is not a valid plug-in, 3 when OUT.png cannot be written.";
-
-int usage(const char* text = kUsageText)
+QString usageText()
 {
-    say(stderr, QString::fromUtf8(text));
+    return Text::tr("Usage: plgtool check FILE\n"
+                    "  or:  plgtool info FILE\n"
+                    "  or:  plgtool render FILE OUT.png [--stop NAME] [--date D] [--time T]\n"
+                    "                      [--route N] [--ticket N] [--row N] [--company I]\n"
+                    "  or:  plgtool [COMMAND] --help\n"
+                    "  or:  plgtool --version");
+}
+
+QString overviewText()
+{
+    return Text::tr("Checks ticket plug-ins (.4SP), lists what they can print and draws a ticket\n"
+                    "from one.\n"
+                    "\n"
+                    "Commands:\n"
+                    "  check FILE    tell whether FILE is a valid plug-in, or where its first fault\n"
+                    "                is: prints \"ok\", or \"FILE:LINE: FIELD: message\" (LINE 0 is\n"
+                    "                the file as a whole; FIELD is left out when the line as a\n"
+                    "                whole is wrong)\n"
+                    "  info FILE     print the property lines the options dialog lists: six lines,\n"
+                    "                or ten when it prints barcodes\n"
+                    "  render FILE OUT.png\n"
+                    "                draw one ticket at the plug-in's preview size as a PNG picture\n"
+                    "\n"
+                    "Options of render:\n"
+                    "  --stop NAME   stop name (default empty)\n"
+                    "  --date D      date text (default today, yyyy/mm/dd)\n"
+                    "  --time T      time text (default now, hh:mm:ss)\n"
+                    "  --route N     route number (default 0)\n"
+                    "  --ticket N    ticket number (default 1)\n"
+                    "  --row N       1-based row of the fare table (default 1)\n"
+                    "  --company I   index into the plug-in's companies, -1 for none (default -1)\n"
+                    "\n"
+                    "Options:\n"
+                    "  -h, --help    show this help (after a command, the command's own) and exit\n"
+                    "      --version show the version and exit\n"
+                    "\n"
+                    "Exit status: 0 done, 1 the file is not a valid plug-in, 2 wrong arguments,\n"
+                    "3 the picture could not be written.");
+}
+
+QString checkHelp()
+{
+    return Text::tr("Usage: plgtool check FILE\n"
+                    "Reads FILE as a ticket plug-in. Prints \"ok\" and exits 0 when it is valid;\n"
+                    "otherwise prints \"FILE:LINE: FIELD: message\" for the first fault and exits 1.\n"
+                    "LINE 0 stands for the file as a whole; FIELD is left out when the line as a\n"
+                    "whole is wrong.");
+}
+
+QString infoHelp()
+{
+    return Text::tr("Usage: plgtool info FILE\n"
+                    "Prints the plug-in's property lines as the options dialog lists them: six\n"
+                    "lines, or ten when it prints barcodes. Exits 1 when FILE is not a valid plug-in.");
+}
+
+QString renderHelp()
+{
+    return Text::tr("Usage: plgtool render FILE OUT.png [options]\n"
+                    "Draws one ticket at the plug-in's preview size and writes it as PNG.\n"
+                    "  --stop NAME    stop name (default empty)\n"
+                    "  --date D       date text (default today, yyyy/mm/dd)\n"
+                    "  --time T       time text (default now, hh:mm:ss)\n"
+                    "  --route N      route number (default 0)\n"
+                    "  --ticket N     ticket number (default 1)\n"
+                    "  --row N        1-based row of the fare table (default 1)\n"
+                    "  --company I    index into the plug-in's companies, -1 for none (default -1)\n"
+                    "Exits 1 when FILE is not a valid plug-in, 3 when OUT.png cannot be written.");
+}
+
+int usage(const QString& text)
+{
+    say(stderr, text);
     return kUsage;
 }
 
-int help(const char* text)
+int help(const QString& text)
 {
-    say(stdout, QString::fromUtf8(text));
+    say(stdout, text);
     return kOk;
 }
 
@@ -145,8 +184,8 @@ int render(const QStringList& args)
     for (qsizetype k = 2; k < args.size(); k += 2) {
         const QString& opt = args[k];
         if (k + 1 >= args.size()) {
-            say(stderr, QStringLiteral("plgtool: %1 needs a value").arg(opt));
-            return usage(kRenderHelp);
+            say(stderr, Text::tr("plgtool: %1 needs a value").arg(opt));
+            return usage(renderHelp());
         }
         const QString& value = args[k + 1];
         qint64 v = 0;
@@ -169,13 +208,13 @@ int render(const QStringList& args)
         else if (opt == u"--company" && (ok = number(value, -1, std::numeric_limits<qint32>::max(), v)))
             fields.companyIndex = qint32(v);
         else {
-            say(stderr, ok ? QStringLiteral("plgtool: unknown option %1").arg(opt)
-                           : QStringLiteral("plgtool: %1: not a number in range: %2").arg(opt, value));
-            return usage(kRenderHelp);
+            say(stderr, ok ? Text::tr("plgtool: unknown option %1").arg(opt)
+                           : Text::tr("plgtool: %1: not a number in range: %2").arg(opt, value));
+            return usage(renderHelp());
         }
     }
     if (const std::optional<FileError> e = refuseNonRegular(out, PathUse::Write)) {
-        say(stderr, QStringLiteral("%1: cannot write the picture: %2").arg(out, e->reason));
+        say(stderr, Text::tr("%1: cannot write the picture: %2").arg(out, e->reason));
         return kIoError;
     }
     TicketPluginRead read;
@@ -189,11 +228,11 @@ int render(const QStringList& args)
     // that was there before.
     const std::optional<QByteArray> png = encodePng(image);
     if (!png) {
-        say(stderr, QStringLiteral("%1: cannot write the picture: it could not be encoded").arg(out));
+        say(stderr, Text::tr("%1: cannot write the picture: it could not be encoded").arg(out));
         return kIoError;
     }
     if (const std::optional<FileError> e = writeFileAtomically(out, *png)) {
-        say(stderr, QStringLiteral("%1: cannot write the picture: %2").arg(out, e->reason));
+        say(stderr, Text::tr("%1: cannot write the picture: %2").arg(out, e->reason));
         return kIoError;
     }
     return kOk;
@@ -208,18 +247,21 @@ int main(int argc, char** argv)
     installQuietMessageFilter();
     chooseToolPlatform();
     QGuiApplication app(argc, argv);
+    installCommandLineTranslation(app);
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
-        return usage();
+        return usage(usageText());
     const QString& cmd = args[0];
     const bool wantsHelp = args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
     if (cmd == u"--help" || cmd == u"-h")
-        return help((QByteArray(kUsageText) + "\n\n" + kOverview).constData());
+        return help(usageText() + QStringLiteral("\n") + overviewText());
+    if (cmd == u"--version" && args.size() == 1)
+        return help(toolVersionText("plgtool"));
     if (cmd == u"check")
-        return wantsHelp ? help(kCheckHelp) : args.size() == 2 ? check(args[1]) : usage(kCheckHelp);
+        return wantsHelp ? help(checkHelp()) : args.size() == 2 ? check(args[1]) : usage(checkHelp());
     if (cmd == u"info")
-        return wantsHelp ? help(kInfoHelp) : args.size() == 2 ? info(args[1]) : usage(kInfoHelp);
+        return wantsHelp ? help(infoHelp()) : args.size() == 2 ? info(args[1]) : usage(infoHelp());
     if (cmd == u"render")
-        return wantsHelp ? help(kRenderHelp) : args.size() >= 3 ? render(args.mid(1)) : usage(kRenderHelp);
-    return usage();
+        return wantsHelp ? help(renderHelp()) : args.size() >= 3 ? render(args.mid(1)) : usage(renderHelp());
+    return usage(usageText());
 }

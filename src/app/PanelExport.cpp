@@ -102,6 +102,28 @@ void scrollNameIntoView(Form1& panel, ExportClock& clock)
     }
 }
 
+// What the terminal is told, in the locale's language; the window texts
+// (the reset's box, the overflow warning) are Japanese whatever it is.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(PanelExport)
+};
+
+QString resetRefusal(const ConsoleSession::Reset& reset)
+{
+    switch (reset.outcome) {
+    case LoadOutcome::FileMissing:
+        return Text::tr("there is no fare file for the route.");
+    case LoadOutcome::ZeroCount:
+        return Text::tr("the route's fare file holds no stops.");
+    case LoadOutcome::SectionBeyondData:
+        return Text::tr("the section is beyond the route's stops.");
+    case LoadOutcome::Loaded:
+    case LoadOutcome::OtherFailure:
+        break;
+    }
+    return Text::tr("the fare file cannot be read (failure %1).").arg(reset.code);
+}
+
 } // namespace
 
 int exportPanelPicture(const PanelExportRequest& request, QTextStream& err)
@@ -128,19 +150,19 @@ int exportPanelPicture(const PanelExportRequest& request, QTextStream& err)
     const QString routeDecimal = routeDecimalText(state.RouteText);
     if (!reset.loaded) {
         const QString& folder = exportOptions.Text2[0];
-        err << QStringLiteral("Route %1, section %2, fare folder '%3': %4")
+        err << Text::tr("Route %1, section %2, fare folder '%3': %4")
                    .arg(routeDecimal)
                    .arg(state.SectionNo)
                    .arg(QDir::toNativeSeparators(folder.isEmpty() ? QDir::currentPath() : folder),
-                        QString(reset.message).replace(QStringLiteral("\r\n"), QStringLiteral(" ")))
+                        resetRefusal(reset))
             << Qt::endl;
         return kExitExportFailed;
     }
     const int firstStop = state.CurrentStop + 1;
     const int wanted = firstStop + request.stop - 1;
     if (wanted > state.StopCount) {
-        err << QStringLiteral("Stop %1 is beyond route %2: section %3 starts at its stop %4 of %5, so --stop "
-                              "goes up to %6.")
+        err << Text::tr("Stop %1 is beyond route %2: section %3 starts at its stop %4 of %5, so --stop "
+                        "goes up to %6.")
                    .arg(request.stop)
                    .arg(routeDecimal)
                    .arg(state.SectionNo)
@@ -161,15 +183,21 @@ int exportPanelPicture(const PanelExportRequest& request, QTextStream& err)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     panel.setStopName(plan.stopName);
     if (plan.overflow) // the panel shows the stop all the same
-        err << fareOverflowMessage(*plan.overflow) << Qt::endl;
+        err << Text::tr("The late-night fare %1 yen is beyond what a cell can show (-32768 to 32767); "
+                        "check the fare of ticket %2.")
+                   .arg(static_cast<qint64>(plan.overflow->fare) * 2)
+                   .arg(plan.overflow->cell)
+            << Qt::endl;
     scrollNameIntoView(panel, exportClock);
 
     const QImage image = renderPanelImage(panel);
     // Names were drawn with whatever face was found; say when one was missing.
-    if (const QString glyphWarning = glyphSourceWarning(); !glyphWarning.isEmpty())
-        err << glyphWarning << Qt::endl;
+    if (!glyphSourceWarning().isEmpty())
+        err << Text::tr("The 16-dot stop-name font (xfonts-shinonome) was not found; the names were "
+                        "drawn with a substitute.")
+            << Qt::endl;
     if (const std::optional<QString> writeFailure = writePanelPng(image, request.outputFile)) {
-        err << QStringLiteral("Cannot write '%1': %2")
+        err << Text::tr("Cannot write '%1': %2")
                    .arg(QDir::toNativeSeparators(request.outputFile), *writeFailure)
             << Qt::endl;
         return kExitExportFailed;

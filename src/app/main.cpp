@@ -8,6 +8,7 @@
 #include "app/TerminationSignals.h"
 #include "app/Translations.h"
 #include "common/AppInfo.h"
+#include "common/Language.h"
 #include "common/QuietStart.h"
 #include "options/ui/mdlIniIo.h"
 #include "panel/ui/PanelArt.h"
@@ -47,7 +48,9 @@ int main(int argc, char** argv)
     // one per core: the program's fills are a few widgets' worth, where
     // starting and waking many threads costs more than it saves.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
-    velodna::installTranslations(app);
+    // The terminal speaks the locale's language; the windows are Japanese
+    // whatever it is, Qt's own dialogs included.
+    velodna::installCommandLineTranslation(app);
     QApplication::setApplicationName(QString::fromLatin1(velodna::kAppTitle));
 
     const velodna::CommandLine commandLine = velodna::parseCommandLine(QCoreApplication::arguments());
@@ -61,7 +64,7 @@ int main(int argc, char** argv)
     }
     case velodna::CommandLine::Action::Error: {
         QTextStream(stderr) << QString::fromLatin1(velodna::kAppTitle) << ": " << commandLine.text << "\n"
-                            << "Try --help.\n";
+                            << QCoreApplication::translate("CommandLine", "Try --help.") << "\n";
         return velodna::kExitUsage;
     }
     case velodna::CommandLine::Action::Export: {
@@ -69,6 +72,8 @@ int main(int argc, char** argv)
         return velodna::exportPanelPicture(commandLine.request, err);
     }
     }
+    // Under a Japanese locale the command line has brought Qt's Japanese file.
+    velodna::installTranslations(app, velodna::commandLineLanguage() != velodna::Language::Japanese);
     // One program per settings file: a second start brings the first one's
     // console forward, says so and ends, having written nothing.
     const QString settingsPath = velodna::settingsWritePath(velodna::iniEnvironment());

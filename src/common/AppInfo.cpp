@@ -72,6 +72,16 @@ QString sourceDataFolder()
     return QString();
 }
 
+QString translationsFolder()
+{
+#ifdef VELODNA_BUILD_DIR
+    if (runsInBuildTree())
+        return QStringLiteral(VELODNA_BUILD_DIR "/translations");
+#endif
+    const QString installed = installedDataFolder();
+    return installed.isEmpty() ? QString() : installed + QStringLiteral("/translations");
+}
+
 QString userConfigFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);

@@ -29,6 +29,10 @@ bool isInsideFolder(const QString& exeFolder, const QString& buildTree);
 // The source tree's data folder, as set-up filled it; empty unless
 // runsInBuildTree().
 QString sourceDataFolder();
+// Where the program's own translations (velodna_ja.qm) are: the build
+// tree's translations folder for a copy run there, the installed data
+// folder's otherwise; empty when neither exists.
+QString translationsFolder();
 // The writable folder of the user's own files for this program; the
 // fallback for everything an uninstalled copy keeps beside the executable.
 QString userConfigFolder();

@@ -1,5 +1,8 @@
 #include "common/AtomicFile.h"
 
+#include "common/Language.h"
+
+#include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -25,7 +28,7 @@ FileSystemCalls& calls()
 
 QString systemText(int err)
 {
-    return QString::fromLocal8Bit(std::strerror(err));
+    return systemErrorText(err);
 }
 
 FileError systemError(const QString& path, int err)
@@ -39,12 +42,14 @@ std::optional<FileError> wrongKind(const QString& path, mode_t mode)
     if (S_ISREG(mode))
         return std::nullopt;
     if (S_ISDIR(mode))
-        return FileError{path, QStringLiteral("is a folder, not a file"), EISDIR, true};
-    const char* what = S_ISFIFO(mode)                   ? "a named pipe"
-                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
-                       : S_ISSOCK(mode)                 ? "a socket"
-                                                        : "something";
-    return FileError{path, QStringLiteral("is %1, not a regular file").arg(QLatin1String(what)), 0, true};
+        return FileError{path, QCoreApplication::translate("FileError", "is a folder, not a file"), EISDIR,
+                         true};
+    const char* why = S_ISFIFO(mode) ? QT_TRANSLATE_NOOP("FileError", "is a named pipe, not a regular file")
+                      : S_ISCHR(mode) || S_ISBLK(mode)
+                          ? QT_TRANSLATE_NOOP("FileError", "is a device, not a regular file")
+                      : S_ISSOCK(mode) ? QT_TRANSLATE_NOOP("FileError", "is a socket, not a regular file")
+                                       : QT_TRANSLATE_NOOP("FileError", "is not a regular file");
+    return FileError{path, QCoreApplication::translate("FileError", why), 0, true};
 }
 
 QByteArray folderOf(const QByteArray& path)

@@ -39,6 +39,8 @@ ConsoleSession::Reset ConsoleSession::reset(const QString& routeText, const QStr
     const LoadResult result = LoadFareFile(table_, state_, fareFolder, routeDecimal, state_.SectionNo);
     if (result.outcome != LoadOutcome::Loaded) {
         r.message = loadOutcomeMessage(result);
+        r.outcome = result.outcome;
+        r.code = result.code;
         return r;
     }
     r.loaded = true;

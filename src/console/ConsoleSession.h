@@ -6,6 +6,7 @@
 // panel picture export drives the same calls.
 #include "console/ConsoleState.h"
 #include "console/DisplayUpdate.h"
+#include "console/FareFile.h"
 #include "console/FareTable.h"
 
 #include <QString>
@@ -48,9 +49,11 @@ class ConsoleSession {
     // as they were and gives its message; the entry is taken all the same.
     struct Reset {
         bool loaded = false;
-        QString message;       // when not loaded: the box's text
-        QString selectingName; // the stop name shown during the lamp test
-        int lampTestMs = 0;    // how long the lamp test stays on
+        QString message;                           // when not loaded: the box's text
+        LoadOutcome outcome = LoadOutcome::Loaded; // why not, for a line on the terminal
+        int code = 0;                              // the failure code of an OtherFailure
+        QString selectingName;                     // the stop name shown during the lamp test
+        int lampTestMs = 0;                        // how long the lamp test stays on
     };
     Reset reset(const QString& routeText, const QString& sectionText);
     // The reset's second half, once the lamp test has been shown for its

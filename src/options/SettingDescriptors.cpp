@@ -261,7 +261,7 @@ std::optional<SettingsFailure> restoreOptions(OptionSet& o, const OptionFields& 
             if (v < lo || v > hi)
                 return SettingsFailure{
                     kInvalidPropertyValue,
-                    QStringLiteral("プロパティの値が無効です。(%1 = %2)").arg(d.name()).arg(v)};
+                    QStringLiteral("プロパティの値が無効です。(%1 = %2)").arg(d.name()).arg(v), d.name()};
             *std::get<qint16*>(into) = v;
             break;
         }

@@ -169,9 +169,10 @@ std::variant<SettingsImage, SettingsFailure> decodeSettings(const QByteArray& by
             fields[k].value);
         if (!r.ok()) {
             SettingsImage named;
-            return SettingsFailure{
-                kInputPastEndOfFile,
-                QStringLiteral("ファイルにこれ以上データがありません。(%1)").arg(buildFields(named)[k].name)};
+            const QString field = buildFields(named)[k].name;
+            return SettingsFailure{kInputPastEndOfFile,
+                                   QStringLiteral("ファイルにこれ以上データがありません。(%1)").arg(field),
+                                   field};
         }
     }
     return image;

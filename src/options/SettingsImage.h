@@ -81,6 +81,7 @@ struct SettingsImage {
 struct SettingsFailure {
     int code = 0;
     QString description;
+    QString field = {}; // the field the file fails at
 };
 
 // Exactly the fixed layout. A string too long for its 16-bit count is cut at

@@ -143,22 +143,22 @@ void checkWidget(GlyphReport& r, QWidget* w)
 struct Glyphs : ::testing::Test {
     QTemporaryDir dir;
     velodna::testing::StartInFolder start{dir.path()};
-    QTranslator* translator = nullptr;
+    QList<QTranslator*> translators;
     std::unique_ptr<Application> app;
 
     void SetUp() override
     {
         // As the program runs: with Qt's Japanese button texts.
-        translator = installTranslations(*qApp);
+        translators = installTranslations(*qApp);
         app = std::make_unique<Application>();
         app->start();
     }
     void TearDown() override
     {
         app.reset();
-        if (translator) {
-            QCoreApplication::removeTranslator(translator);
-            delete translator;
+        for (QTranslator* t : translators) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
         }
     }
 };

@@ -1,19 +1,24 @@
-// Standard buttons speak Japanese once Qt's own translation is installed.
+// The windows speak Japanese whatever the locale: Qt's standard buttons and
+// the file dialog's texts once the program's translations are installed.
 #include "app/Translations.h"
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <gtest/gtest.h>
 
 using namespace velodna;
 
-TEST(Translations, StandardButtonsAreJapanese)
+TEST(Translations, StandardButtonsAndFileDialogAreJapanese)
 {
-    QTranslator* translator = installTranslations(*qApp);
-    ASSERT_NE(translator, nullptr) << "Qt's Japanese translation (qt6-translations-l10n) is not installed";
+    const QList<QTranslator*> translators = installTranslations(*qApp);
+    ASSERT_EQ(translators.size(), 2)
+        << "Qt's Japanese translation (qt6-translations-l10n) or the program's velodna_qt_ja.qm is missing";
 
     QMessageBox question(QMessageBox::Question, QStringLiteral("Velodnaの終了確認"),
                          QStringLiteral("Velodnaを終了しますか？"), QMessageBox::Yes | QMessageBox::No);
@@ -33,6 +38,12 @@ TEST(Translations, StandardButtonsAreJapanese)
         EXPECT_EQ(shown, QString::fromUtf8(c.text));
     }
 
-    QCoreApplication::removeTranslator(translator);
-    delete translator;
+    // The file dialog's type column for a folder.
+    QTemporaryDir dir;
+    EXPECT_EQ(QAbstractFileIconProvider().type(QFileInfo(dir.path())), QStringLiteral("フォルダ"));
+
+    for (QTranslator* t : translators) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
 }

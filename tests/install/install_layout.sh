@@ -44,7 +44,7 @@ left="$(find "$dest" -name '*.sh')"
 for t in hy3tool in4tool plgtool; do
   out="$(QT_QPA_PLATFORM=offscreen "$dest/usr/bin/$t" --help 2>"$tmp/help.err")"; rc=$?
   case "$out" in
-    "usage: $t "*) ;;
+    "Usage: $t "*) ;;
     *) say "$t --help printed: $out" ;;
   esac
   [ "$rc" -eq 0 ] || say "$t --help exit status $rc"

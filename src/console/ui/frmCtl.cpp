@@ -960,7 +960,8 @@ std::optional<SettingsFailure> frmCtl::SetCtrlDataInfo(const ConsoleFields& f)
 {
     auto refused = [](const QString& name, qint32 v) {
         return SettingsFailure{kInvalidPropertyValue,
-                               QStringLiteral("プロパティの値が無効です。(frmCtl.%1 = %2)").arg(name).arg(v)};
+                               QStringLiteral("プロパティの値が無効です。(frmCtl.%1 = %2)").arg(name).arg(v),
+                               QStringLiteral("frmCtl.") + name};
     };
     move(qRound(f.Left / double(kTwipsPerPixel)), qRound(f.Top / double(kTwipsPerPixel)));
     for (int i = 0; i < 2; ++i) {

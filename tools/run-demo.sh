@@ -3,7 +3,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/tools/setup.sh"
-"$root/tools/build.sh"
+# Only the program, its sound module and the settings tool the first run
+# uses: tests, benchmarks and fuzz targets are tools/test.sh's to build.
+"$root/tools/build.sh" VelodnaDar4 VelodnaAudio in4tool
 # Fare and announcement folders left empty in the options mean the current
 # folder, so the demo routes are found from here.
 cd "$root/data/demo"

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/DisplayCheck.h"
 #include "app/FirstFrameExit.h"
 #include "app/PanelExport.h"
 #include "app/SingleInstance.h"
@@ -26,6 +27,15 @@ int main(int argc, char** argv)
     // A picture, the help or the version needs no display, and shows nothing.
     if (velodna::runsWithoutWindows(argc, argv))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt meets a display it cannot open with an abort; the user gets one line
+    // saying what is missing and what works without it.
+    if (const velodna::DisplayCheck display = velodna::checkDisplay(argc, argv);
+        display.result != velodna::DisplayCheck::Result::Usable) {
+        QCoreApplication core(argc, argv);
+        velodna::installTranslations(core);
+        QTextStream(stderr) << velodna::noDisplayMessage(display) << "\n";
+        return velodna::kExitNoDisplay;
+    }
     // Windows on a screen bring the accessibility support, which uses the
     // session bus; the off-screen platforms have neither.
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");

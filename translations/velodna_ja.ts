@@ -540,6 +540,34 @@ Text2(0)=.、Option6(0)=-1、frmCtl.Left=9000。数値は 10 進数か 0x で始
     </message>
 </context>
 <context>
+    <name>main</name>
+    <message>
+        <source>%1 needs a display for its windows, and %2 is not set.</source>
+        <translation>%1 のウィンドウにはディスプレイが必要ですが、%2 が設定されていません。</translation>
+    </message>
+    <message>
+        <source>%1 needs a display for its windows, and cannot open X display &quot;%2&quot;.</source>
+        <translation>%1 のウィンドウにはディスプレイが必要ですが、X ディスプレイ &quot;%2&quot; を開けません。</translation>
+    </message>
+    <message>
+        <source>%1 needs a display for its windows, and cannot open X display &quot;%2&quot; (%3).</source>
+        <translation>%1 のウィンドウにはディスプレイが必要ですが、X ディスプレイ &quot;%2&quot; を開けません（%3）。</translation>
+    </message>
+    <message>
+        <source>%1 needs a display for its windows, and cannot reach Wayland display &quot;%2&quot;.</source>
+        <translation>%1 のウィンドウにはディスプレイが必要ですが、Wayland ディスプレイ &quot;%2&quot; に接続できません。</translation>
+    </message>
+    <message>
+        <source>Without one, --export-png draws the panel into a PNG file (see --help).</source>
+        <translation>ディスプレイがなくても、--export-png でパネルを PNG ファイルに描けます（--help を参照）。</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <comment>two sentences of one line</comment>
+        <translation>%1%2</translation>
+    </message>
+</context>
+<context>
     <name>plgtool</name>
     <message>
         <source>Usage: plgtool check FILE

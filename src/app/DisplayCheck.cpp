@@ -188,9 +188,10 @@ QString noDisplayMessage(const DisplayCheck& check)
                      .arg(program, display);
         break;
     }
-    return reason + QLatin1Char(' ') +
-           QCoreApplication::translate(
-               "main", "Without one, --export-png draws the panel into a PNG file (see --help).");
+    // Two sentences on one line: Japanese puts no space between them.
+    return QCoreApplication::translate("main", "%1 %2", "two sentences of one line")
+        .arg(reason, QCoreApplication::translate(
+                         "main", "Without one, --export-png draws the panel into a PNG file (see --help)."));
 }
 
 } // namespace velodna

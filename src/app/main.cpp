@@ -32,7 +32,7 @@ int main(int argc, char** argv)
     if (const velodna::DisplayCheck display = velodna::checkDisplay(argc, argv);
         display.result != velodna::DisplayCheck::Result::Usable) {
         QCoreApplication core(argc, argv);
-        velodna::installTranslations(core);
+        velodna::installCommandLineTranslation(core);
         QTextStream(stderr) << velodna::noDisplayMessage(display) << "\n";
         return velodna::kExitNoDisplay;
     }

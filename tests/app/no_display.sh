@@ -59,6 +59,8 @@ hint='Without one, --export-png draws the panel into a PNG file \(see --help\)\.
 frame='^VELODNA_FIRST_FRAME '
 
 run "DISPLAY unset" 1 "" "^VelodnaDar4 needs a display for its windows, and DISPLAY is not set\. $hint" --
+run "DISPLAY unset, Japanese locale" 1 "" "^VelodnaDar4 のウィンドウにはディスプレイが必要ですが、DISPLAY が設定されていません。ディスプレイがなくても、--export-png でパネルを PNG ファイルに描けます（--help を参照）。$" \
+  LC_ALL=ja_JP.UTF-8 --
 run "DISPLAY that cannot be opened" 1 "" "cannot open X display \":99999\"\. $hint" DISPLAY=:99999 --
 run "-display that cannot be opened" 1 "" "cannot open X display \":99998\"\. $hint" DISPLAY=:99999 -- -display :99998
 run "Wayland chosen, none set" 1 "" "WAYLAND_DISPLAY is not set\. $hint" QT_QPA_PLATFORM=wayland --

@@ -76,4 +76,4 @@ run fuzz_readings 8192 data/demo/readings.txt
 seeds=tests/sound/fuzz-seeds
 run fuzz_wav 65536 data/demo/sounds/click.wav data/demo/sounds/buzzer.wav $seeds/u8-mono.wav $seeds/s24-stereo.wav
 run fuzz_mp3 16384 data/demo/sounds/fanfare.mp3
-run fuzz_midi 8192 data/demo/sounds/doorchime.mid $seeds/two-tracks.mid
+run fuzz_midi 8192 data/demo/sounds/doorchime.mid $seeds/two-tracks.mid $seeds/running-status-across-tracks.mid

@@ -28,7 +28,8 @@ struct Tempo {
 // further. False once the file holds more events than we take. As in the
 // synthesiser's player, the end of the track is looked for between events,
 // and only once past it: an event that starts right at the end, or runs
-// over it, is read on into the bytes after it.
+// over it, is read on into the bytes after it. The running status, too, goes
+// on from one track into the next, as the player keeps it for the file.
 class TrackReader {
   public:
     TrackReader(const char* data, qint64 size, const char* fileEnd)
@@ -36,10 +37,10 @@ class TrackReader {
     {
     }
 
-    bool read(std::vector<qint64>& ticks, std::vector<Tempo>& tempos, qint64 maxEvents)
+    bool read(std::vector<qint64>& ticks, std::vector<Tempo>& tempos, qint64 maxEvents,
+              unsigned char& running)
     {
         qint64 tick = 0;
-        unsigned char running = 0;
         while (p_ <= trackEnd_ && p_ < end_) {
             qint64 delta = 0;
             if (!varLen(delta))
@@ -151,11 +152,12 @@ MidiScanResult scanMidi(const QByteArray& file, const MidiLimits& limits)
     std::vector<qint64> ticks;
     std::vector<Tempo> tempos;
     qint64 pos = 8 + qint64(headerLength);
+    unsigned char running = 0;
     for (int track = 0; track < trackCount && size - pos >= 8;) {
         const qint64 length = std::min<qint64>(be32(data + pos + 4), size - pos - 8);
         if (QByteArray::fromRawData(data + pos, 4) == "MTrk") {
             TrackReader reader(data + pos + 8, length, data + size);
-            if (!reader.read(ticks, tempos, limits.maxEvents)) {
+            if (!reader.read(ticks, tempos, limits.maxEvents, running)) {
                 r.events = qint64(ticks.size()) + 1;
                 r.verdict = MidiVerdict::TooManyEvents;
                 return r;

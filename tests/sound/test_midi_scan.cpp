@@ -85,6 +85,12 @@ TEST(MidiScan, CountsAndTimesTheEvents)
          smf({QByteArray::fromHex("00903C64") + QByteArray::fromHex("00FF010161") + varLen(480) +
               QByteArray::fromHex("010162") + kEnd}),
          4, 500},
+        // The running status goes on into the next track, as the player
+        // keeps it for the whole file: the second track's first bytes after
+        // its delta are a text event of the first track's end-of-track status.
+        {"running status into the next track",
+         smf({notes(2, 480) + kEnd, varLen(480) + QByteArray::fromHex("0100") + notes(2, 480) + kEnd}), 7,
+         1000},
         // As the synthesiser's player reads it: the end of a track is only
         // looked for between events, and an event right at the end is read.
         {"an event at the track's end",

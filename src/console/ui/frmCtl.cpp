@@ -951,7 +951,8 @@ std::optional<SettingsFailure> frmCtl::SetCtrlDataInfo(const ConsoleFields& f)
         return SettingsFailure{kInvalidPropertyValue,
                                QStringLiteral("プロパティの値が無効です。(frmCtl.%1 = %2)").arg(name).arg(v)};
     };
-    placeFrame(*this, QPoint(qRound(f.Left / double(kTwipsPerPixel)), qRound(f.Top / double(kTwipsPerPixel))));
+    placeFrame(*this,
+               QPoint(qRound(f.Left / double(kTwipsPerPixel)), qRound(f.Top / double(kTwipsPerPixel))));
     for (int i = 0; i < 2; ++i) {
         QScrollBar* bar = HScroll1[i];
         if (f.HScroll1[i] < bar->minimum() || f.HScroll1[i] > bar->maximum())

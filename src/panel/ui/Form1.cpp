@@ -403,7 +403,8 @@ void Form1::GetFormInfo(PanelFields& f) const
 
 void Form1::SetFormInfo(const PanelFields& f)
 {
-    placeFrame(*this, QPoint(qRound(f.Left / double(kTwipsPerPixel)), qRound(f.Top / double(kTwipsPerPixel))));
+    placeFrame(*this,
+               QPoint(qRound(f.Left / double(kTwipsPerPixel)), qRound(f.Top / double(kTwipsPerPixel))));
 }
 
 } // namespace velodna

@@ -8,6 +8,7 @@
 # the console's frame in the screen's bottom-right corner and the panel in
 # its top-left; the next five start from a place set in the file.
 # Usage: [XVFB_WM=openbox] on_xvfb.sh sh window_places.sh VelodnaDar4 in4tool
+# shellcheck disable=SC2086 # a frame's four numbers are split on purpose
 set -u
 exe="$1"
 in4tool="$2"
@@ -103,8 +104,9 @@ twips_of() {
 
 run 1 || exit 1
 set -- $console_frame
-[ $(($1 + $3)) -eq "$screen_w" ] && [ $(($2 + $4)) -eq "$screen_h" ] ||
+if [ $(($1 + $3)) -ne "$screen_w" ] || [ $(($2 + $4)) -ne "$screen_h" ]; then
   say "start 1: the console's frame $console_frame is not in the bottom-right corner of ${screen_w}x$screen_h"
+fi
 set -- $panel_frame
 [ "$1 $2" = "0 0" ] || say "start 1: the panel's frame $panel_frame is not in the top-left corner"
 [ "$stored_places" = "$(twips_of)" ] || say "start 1: stored $stored_places, not the frames' places $(twips_of)"

@@ -57,6 +57,10 @@ if [ -n "${XVFB_WM:-}" ]; then
     sleep 0.1
     i=$((i + 1))
   done
-  kill -0 $wm 2>/dev/null && [ $i -lt 100 ] || { echo "$manager did not take the screen:"; cat "$tmp/wm.log"; exit 1; }
+  if ! kill -0 $wm 2>/dev/null || [ $i -ge 100 ]; then
+    echo "$manager did not take the screen:"
+    cat "$tmp/wm.log"
+    exit 1
+  fi
 fi
 DISPLAY=":$(cat "$tmp/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$tmp/runtime" "$@"

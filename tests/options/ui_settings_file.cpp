@@ -73,7 +73,8 @@ SettingsImage storedImage()
     o.Combo1 = 149;
     o.Option4 = {0, 0, -1}; // one member of a three-button group
     o.Label10 = QStringLiteral("2001/02/03");
-    img.console = {1, {2000, 1500}, 0, 1, 3000, 1500};
+    // With the preview pane open, the console's frame fits the screen.
+    img.console = {1, {2000, 1500}, 0, 1, 2700, 1500};
     img.panel = {150, 300};
     img.customColors[3] = 0x00C0C0C0;
     img.cells[4] = {1, 2, 3};
@@ -184,7 +185,7 @@ TEST_F(SettingsFile, StartUpRestoresEveryWindowAndSavesTheSameBytes)
     EXPECT_EQ(panel->pos(), QPoint(10, 20));
 
     frmCtl* console = app->console();
-    EXPECT_EQ(console->pos(), QPoint(200, 100));
+    EXPECT_EQ(console->pos(), QPoint(180, 100));
     EXPECT_EQ(console->Label1[0]->text(), QStringLiteral("2000"));
     EXPECT_EQ(console->HScroll1[1]->value(), 1500);
     EXPECT_TRUE(console->Check4->isChecked());
@@ -219,7 +220,7 @@ TEST_F(SettingsFile, RefusedListIndexStopsTheRestoreThereWithTheErrorBox)
     EXPECT_EQ(o.Combo3, -1);
     EXPECT_TRUE(o.txtSelectSound[7].isEmpty());
     EXPECT_EQ(app->panel()->Degit(5)->ZeroMode(), 2); // cells come first
-    EXPECT_NE(app->console()->pos(), QPoint(200, 100));
+    EXPECT_NE(app->console()->pos(), QPoint(180, 100));
     EXPECT_NE(app->panel()->pos(), QPoint(10, 20));
     EXPECT_FALSE(app->console()->Check4->isChecked());
 }

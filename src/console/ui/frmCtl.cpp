@@ -5,6 +5,7 @@
 #include "common/FailureCode.h"
 #include "common/Units.h"
 #include "common/ui/TaskBar.h"
+#include "common/ui/WindowFrame.h"
 #include "common/ui/WindowRoles.h"
 #include "console/Backlight.h"
 #include "console/PanelPicture.h"
@@ -654,9 +655,10 @@ void frmCtl::Check4_Click()
         // The console usually sits at the screen's right edge; the opened
         // pane moves it left rather than opening off the screen.
         if (const QScreen* screen = this->screen()) {
-            const int overflow = x() + width() - screen->geometry().right() - 1;
+            const QRect frame = frameRect(*this);
+            const int overflow = frame.right() - screen->geometry().right();
             if (overflow > 0)
-                move(qMax(screen->geometry().left(), x() - overflow), y());
+                placeFrame(*this, QPoint(qMax(screen->geometry().left(), frame.x() - overflow), frame.y()));
         }
         Check4->setText(QStringLiteral("<<"));
         Check4->setToolTip(QStringLiteral("整理券プレビューを隠します"));
@@ -948,8 +950,9 @@ void frmCtl::shutdown()
 
 void frmCtl::GetCtrlDataInfo(ConsoleFields& f) const
 {
-    f.Left = pos().x() * kTwipsPerPixel;
-    f.Top = pos().y() * kTwipsPerPixel;
+    const QPoint at = framePosition(*this);
+    f.Left = at.x() * kTwipsPerPixel;
+    f.Top = at.y() * kTwipsPerPixel;
     f.HScroll1 = {HScroll1[0]->value(), HScroll1[1]->value()};
     f.PanelChoice = session_.state().PanelChoice;
     f.Check4 = Check4->isChecked() ? 1 : 0;
@@ -963,7 +966,8 @@ std::optional<SettingsFailure> frmCtl::SetCtrlDataInfo(const ConsoleFields& f)
                                QStringLiteral("プロパティの値が無効です。(frmCtl.%1 = %2)").arg(name).arg(v),
                                QStringLiteral("frmCtl.") + name};
     };
-    move(qRound(f.Left / double(kTwipsPerPixel)), qRound(f.Top / double(kTwipsPerPixel)));
+    placeFrame(*this,
+               QPoint(qRound(f.Left / double(kTwipsPerPixel)), qRound(f.Top / double(kTwipsPerPixel))));
     for (int i = 0; i < 2; ++i) {
         QScrollBar* bar = HScroll1[i];
         if (f.HScroll1[i] < bar->minimum() || f.HScroll1[i] > bar->maximum())

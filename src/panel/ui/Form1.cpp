@@ -13,6 +13,7 @@
 #include "common/Clock.h"
 #include "common/PanelCells.h"
 #include "common/Units.h"
+#include "common/ui/WindowFrame.h"
 #include "common/ui/WindowRoles.h"
 #include "panel/PanelFaces.h"
 #include "panel/PanelFields.h"
@@ -303,11 +304,9 @@ void Form1::placeOnScreen(QWidget* console)
         console_ = console;
     QScreen* scr = screen() ? screen() : QGuiApplication::primaryScreen();
     const QRect area = scr ? scr->geometry() : QRect(0, 0, kClientWidth, kClientHeight);
-    move(area.topLeft());
-    if (console) {
-        const QSize frame = console->frameGeometry().size();
-        console->move(area.x() + area.width() - frame.width(), area.y() + area.height() - frame.height());
-    }
+    placeFrame(*this, area.topLeft());
+    if (console)
+        placeFrame(*console, area.topLeft() + QPoint(area.width(), area.height()), FrameCorner::BottomRight);
 }
 
 void Form1::ResetAllDegit()
@@ -397,13 +396,15 @@ bool Form1::beginCaptionDrag()
 // Settings file. Positions are kept in twips; a pixel is 15 of them.
 void Form1::GetFormInfo(PanelFields& f) const
 {
-    f.Left = pos().x() * kTwipsPerPixel;
-    f.Top = pos().y() * kTwipsPerPixel;
+    const QPoint at = framePosition(*this);
+    f.Left = at.x() * kTwipsPerPixel;
+    f.Top = at.y() * kTwipsPerPixel;
 }
 
 void Form1::SetFormInfo(const PanelFields& f)
 {
-    move(qRound(f.Left / double(kTwipsPerPixel)), qRound(f.Top / double(kTwipsPerPixel)));
+    placeFrame(*this,
+               QPoint(qRound(f.Left / double(kTwipsPerPixel)), qRound(f.Top / double(kTwipsPerPixel))));
 }
 
 } // namespace velodna

@@ -1,6 +1,7 @@
 #include "app/PanelExport.h"
 
 #include "app/Application.h"
+#include "app/HeadlessRun.h"
 #include "common/Clock.h"
 #include "console/ConsoleSession.h"
 #include "console/FareFile.h"
@@ -11,84 +12,12 @@
 #include "stopname/GlyphSource.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QDir>
-#include <QEvent>
-#include <QMessageBox>
 #include <QTextStream>
 
 namespace velodna {
 
 namespace {
-
-// Nobody is there to answer a dialog: whatever one says goes to err and the
-// dialog is closed as soon as it runs, so the export can never wait on it.
-class DialogsToStream : public QObject {
-  public:
-    explicit DialogsToStream(QTextStream& err) : err_(err) { qApp->installEventFilter(this); }
-    ~DialogsToStream() override { qApp->removeEventFilter(this); }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show) {
-            if (auto* dialog = qobject_cast<QDialog*>(watched)) {
-                if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
-                    QString text = box->text();
-                    if (!box->informativeText().isEmpty())
-                        text += QLatin1Char('\n') + box->informativeText();
-                    err_ << text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << Qt::endl;
-                }
-                QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
-            }
-        }
-        return false;
-    }
-
-  private:
-    QTextStream& err_;
-};
-
-// The platform without a screen reports every window request it cannot carry
-// out (raising the console, for one); those say nothing about the picture.
-QtMessageHandler previousHandler = nullptr;
-void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.startsWith(QLatin1String("This plugin does not support")))
-        return;
-    if (previousHandler)
-        previousHandler(type, context, message);
-}
-
-class QuietPlatform {
-  public:
-    QuietPlatform() { previousHandler = qInstallMessageHandler(quietHandler); }
-    ~QuietPlatform() { qInstallMessageHandler(previousHandler); }
-};
-
-// Waits and the scroll run on a clock of our own that moves only when told,
-// so the export neither sleeps nor depends on how fast it runs; the date and
-// time of day are the real ones, as on the panel.
-class ExportClock final : public Clock {
-  public:
-    qint64 nowMs() const override { return now_; }
-    QDateTime currentDateTime() const override { return QDateTime::currentDateTime(); }
-    void waitExcludingInput(int ms) override { now_ += qMax(0, ms); }
-    void sleepMs(int ms) override { now_ += qMax(0, ms); }
-    void advance(qint64 ms) { now_ += ms; }
-
-  private:
-    qint64 now_ = 0;
-};
-
-class ClockInstalled {
-  public:
-    explicit ClockInstalled(Clock& c) : previous_(&clock()) { setClock(&c); }
-    ~ClockInstalled() { setClock(previous_); }
-
-  private:
-    Clock* previous_;
-};
 
 // A long name enters the strip from below; the picture shows it once its
 // first character has reached the top, the strip full of the name.
@@ -102,27 +31,10 @@ void scrollNameIntoView(Form1& panel, ExportClock& clock)
     }
 }
 
-// What the terminal is told, in the locale's language; the window texts
-// (the reset's box, the overflow warning) are Japanese whatever it is.
+// What the terminal is told, in the locale's language.
 struct Text {
     Q_DECLARE_TR_FUNCTIONS(PanelExport)
 };
-
-QString resetRefusal(const ConsoleSession::Reset& reset)
-{
-    switch (reset.outcome) {
-    case LoadOutcome::FileMissing:
-        return Text::tr("there is no fare file for the route.");
-    case LoadOutcome::ZeroCount:
-        return Text::tr("the route's fare file holds no stops.");
-    case LoadOutcome::SectionBeyondData:
-        return Text::tr("the section is beyond the route's stops.");
-    case LoadOutcome::Loaded:
-    case LoadOutcome::OtherFailure:
-        break;
-    }
-    return Text::tr("the fare file cannot be read (failure %1).").arg(reset.code);
-}
 
 } // namespace
 
@@ -149,13 +61,7 @@ int exportPanelPicture(const PanelExportRequest& request, QTextStream& err)
     const ConsoleState& state = session.state();
     const QString routeDecimal = routeDecimalText(state.RouteText);
     if (!reset.loaded) {
-        const QString& folder = exportOptions.Text2[0];
-        err << Text::tr("Route %1, section %2, fare folder '%3': %4")
-                   .arg(routeDecimal)
-                   .arg(state.SectionNo)
-                   .arg(QDir::toNativeSeparators(folder.isEmpty() ? QDir::currentPath() : folder),
-                        resetRefusal(reset))
-            << Qt::endl;
+        err << resetRefusalLine(reset, routeDecimal, state.SectionNo, exportOptions.Text2[0]) << Qt::endl;
         return kExitExportFailed;
     }
     const int firstStop = state.CurrentStop + 1;

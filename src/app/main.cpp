@@ -8,6 +8,7 @@
 #include "app/StoredPanelPicture.h"
 #include "app/TerminationSignals.h"
 #include "app/Translations.h"
+#include "app/VideoExport.h"
 #include "common/AppInfo.h"
 #include "common/Language.h"
 #include "common/QuietStart.h"
@@ -80,6 +81,10 @@ int main(int argc, char** argv)
     case velodna::CommandLine::Action::Export: {
         QTextStream err(stderr);
         return velodna::exportPanelPicture(commandLine.request, err);
+    }
+    case velodna::CommandLine::Action::ExportVideo: {
+        QTextStream err(stderr);
+        return velodna::runVideoExportCommand(commandLine.video, err);
     }
     }
     // Under a Japanese locale the command line has brought Qt's Japanese file.

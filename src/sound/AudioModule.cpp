@@ -15,6 +15,7 @@ struct AudioModule {
     bool tried = false;
     CreateMediaBackendFn createMedia = nullptr;
     CreateSpeechOutputFn createSpeech = nullptr;
+    DecodeSoundFn decode = nullptr;
     QString path;
 };
 
@@ -62,13 +63,15 @@ const AudioModule& loaded()
         auto version = reinterpret_cast<AudioInterfaceFn>(lib->resolve("velodnaAudioInterface"));
         auto media = reinterpret_cast<CreateMediaBackendFn>(lib->resolve("velodnaAudioCreateMedia"));
         auto speech = reinterpret_cast<CreateSpeechOutputFn>(lib->resolve("velodnaAudioCreateSpeech"));
-        if (!version || version() != kAudioModuleInterface || !media || !speech) {
+        auto decode = reinterpret_cast<DecodeSoundFn>(lib->resolve("velodnaAudioDecode"));
+        if (!version || version() != kAudioModuleInterface || !media || !speech || !decode) {
             lib->unload();
             delete lib;
             continue;
         }
         m.createMedia = media;
         m.createSpeech = speech;
+        m.decode = decode;
         m.path = QFileInfo(path).canonicalFilePath();
         break;
     }
@@ -159,6 +162,13 @@ std::unique_ptr<SpeechOutput> makeDeviceSpeechOutput()
 bool loadAudioModule()
 {
     return loaded().createMedia != nullptr;
+}
+
+bool decodeSound(const QByteArray& file, MediaKind kind, int rate, int channels,
+                 std::vector<unsigned char>& pcm)
+{
+    const auto decode = loaded().decode;
+    return decode && decode(file, kind, rate, channels, pcm);
 }
 
 bool audioModuleLoaded()

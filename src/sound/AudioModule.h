@@ -6,21 +6,25 @@
 #include "sound/MediaBackend.h"
 #include "sound/SpeechOutput.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 namespace velodna {
 
 // The module's file name, and the version of the interface below that both
 // sides must agree on; a module of another version is not used.
 inline constexpr char kAudioModuleFileName[] = "VelodnaAudio.so";
-inline constexpr int kAudioModuleInterface = 3;
+inline constexpr int kAudioModuleInterface = 4;
 
 // The module's entry points.
 using CreateMediaBackendFn = MediaBackend* (*)();
 using CreateSpeechOutputFn = SpeechOutput* (*)();
 using AudioInterfaceFn = int (*)();
+using DecodeSoundFn = bool (*)(const QByteArray& file, MediaKind kind, int rate, int channels,
+                               std::vector<unsigned char>& pcm);
 
 // Media and speech on the module's device layer. Each loads the module on
 // its first open or play (stopping or closing what was never opened loads
@@ -28,6 +32,13 @@ using AudioInterfaceFn = int (*)();
 // kDeviceUnavailable, and speech plays nothing.
 std::unique_ptr<MediaBackend> makeDeviceMediaBackend();
 std::unique_ptr<SpeechOutput> makeDeviceSpeechOutput();
+
+// A whole sound file image decoded by the module's decoders (WAV, MP3, MIDI)
+// into S16 samples at rate and channels, without opening the audio device;
+// false without a usable module or for a file they refuse. For a rendered
+// run's sound track, which is mixed apart from the device.
+bool decodeSound(const QByteArray& file, MediaKind kind, int rate, int channels,
+                 std::vector<unsigned char>& pcm);
 
 // The folders the module is looked for in, first match first: the
 // executable's own, then the library folder of an installation beside it

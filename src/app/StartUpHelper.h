@@ -23,7 +23,8 @@ class StartUpHelper {
     // so the window thread does not wait for them to be mapped.
     // `connectSessionBus`: the program will show windows, whose accessibility
     // support connects to the session bus at the first control made.
-    explicit StartUpHelper(std::vector<std::span<const std::byte>> readIn = {}, bool connectSessionBus = false);
+    explicit StartUpHelper(std::vector<std::span<const std::byte>> readIn = {},
+                           bool connectSessionBus = false);
     ~StartUpHelper(); // finish()
     StartUpHelper(const StartUpHelper&) = delete;
     StartUpHelper& operator=(const StartUpHelper&) = delete;

@@ -4,16 +4,6 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <source>Fare display simulator. Without options it starts its windows.
-With --export-png it loads one route as a reset on the console does, steps to
-the stop asked for, writes the panel as a PNG and ends without showing a window.
-Exit status: 0 written, %1 route, stop or file refused, %2 bad command line.</source>
-        <translation>運賃表示器のシミュレーターです。オプションなしではウィンドウを開きます。
---export-png を付けると、操作盤のリセットと同じように系統を一つ読み込み、
-指定した停留所まで進め、表示器を PNG 画像に書き出して、ウィンドウを出さずに終わります。
-終了ステータス: 0 書き出した、%1 系統・停留所・ファイルを受け付けなかった、%2 コマンドラインの誤り。</translation>
-    </message>
-    <message>
         <source>Shows this help and ends.</source>
         <translation>このヘルプを表示して終わります。</translation>
     </message>
@@ -84,6 +74,100 @@ Exit status: 0 written, %1 route, stop or file refused, %2 bad command line.</so
     <message>
         <source>Try --help.</source>
         <translation>--help で使い方を表示します。</translation>
+    </message>
+    <message>
+        <source>--export-video needs a file name.</source>
+        <translation>--export-video にはファイル名が必要です。</translation>
+    </message>
+    <message>
+        <source>--stop goes with --export-png; a video takes --stops A-B.</source>
+        <translation>--stop は --export-png と一緒に使います。動画には --stops A-B を使います。</translation>
+    </message>
+    <message>
+        <source>--export-video needs --route.</source>
+        <translation>--export-video には --route が必要です。</translation>
+    </message>
+    <message>
+        <source>Stops &apos;%1&apos; are not A-B with 1 &lt;= A &lt;= B.</source>
+        <translation>停留所「%1」は 1 ≦ A ≦ B の A-B ではありません。</translation>
+    </message>
+    <message>
+        <source>Frame rate &apos;%1&apos; is not a number from 1 to 120.</source>
+        <translation>フレームレート「%1」は 1～120 の数字ではありません。</translation>
+    </message>
+    <message>
+        <source>Scale &apos;%1&apos; is not a whole number from 1 to 8.</source>
+        <translation>倍率「%1」は 1～8 の整数ではありません。</translation>
+    </message>
+    <message>
+        <source>Dwell &apos;%1&apos; is not a number of seconds from 0 to 600.</source>
+        <translation>停車時間「%1」は 0～600 の秒数ではありません。</translation>
+    </message>
+    <message>
+        <source>Codec &apos;%1&apos; is not h264 or vp9.</source>
+        <translation>コーデック「%1」は h264 でも vp9 でもありません。</translation>
+    </message>
+    <message>
+        <source>Fare display simulator. Without options it starts its windows.
+With --export-png it loads one route as a reset on the console does, steps to
+the stop asked for, writes the panel as a PNG and ends without showing a window.
+With --export-video it renders a run of the route, stop by stop with its sounds
+(and with --tape its announcements), into a video file, without a window.
+Exit status: 0 written, %1 route, stop or file refused, %2 bad command line.</source>
+        <translation>運賃表示器のシミュレーターです。オプションなしではウィンドウを開きます。
+--export-png を付けると、操作盤のリセットと同じように系統を一つ読み込み、
+指定した停留所まで進め、表示器を PNG 画像に書き出して、ウィンドウを出さずに終わります。
+--export-video を付けると、系統の運行を停留所ごとに音とともに（--tape では放送も）
+動画ファイルに描き出して、ウィンドウを出さずに終わります。
+終了ステータス: 0 書き出した、%1 系統・停留所・ファイルを受け付けなかった、%2 コマンドラインの誤り。</translation>
+    </message>
+    <message>
+        <source>Renders a run of the route into the video &lt;file&gt; and ends.</source>
+        <translation>系統の運行を動画 &lt;ファイル&gt; に描き出して終わります。</translation>
+    </message>
+    <message>
+        <source>With --export-video: the stops shown, A-B counted as --stop counts (default: all of the section).</source>
+        <translation>--export-video で: 表示する停留所 A-B。--stop と同じく数えます（既定は区間のすべて）。</translation>
+    </message>
+    <message>
+        <source>A-B</source>
+        <translation>A-B</translation>
+    </message>
+    <message>
+        <source>With --export-video: frames a second, 1 to 120 (default 30).</source>
+        <translation>--export-video で: 1 秒あたりのフレーム数。1～120（既定は 30）。</translation>
+    </message>
+    <message>
+        <source>With --export-video: the panel magnified 1 to 8 times (default 1).</source>
+        <translation>--export-video で: 表示器の拡大倍率。1～8（既定は 1）。</translation>
+    </message>
+    <message>
+        <source>With --export-video: the time each stop is shown, 0 to 600 seconds (default 5).</source>
+        <translation>--export-video で: 各停留所を表示する時間。0～600 秒（既定は 5）。</translation>
+    </message>
+    <message>
+        <source>seconds</source>
+        <translation>秒</translation>
+    </message>
+    <message>
+        <source>With --export-video: speaks each stop&apos;s announcements and steps by the tape, as its &quot;送り&quot; does.</source>
+        <translation>--export-video で: 各停留所の放送を読み上げ、テープの「送り」と同じようにテープで進めます。</translation>
+    </message>
+    <message>
+        <source>With --export-video: h264 (H.264 and AAC in MP4, the default) or vp9 (VP9 and Opus in WebM).</source>
+        <translation>--export-video で: h264（MP4 に H.264 と AAC、既定）または vp9（WebM に VP9 と Opus）。</translation>
+    </message>
+    <message>
+        <source>name</source>
+        <translation>名前</translation>
+    </message>
+    <message>
+        <source>--export-png and --export-video cannot go together.</source>
+        <translation>--export-png と --export-video は一緒に使えません。</translation>
+    </message>
+    <message>
+        <source>--%1 goes with --export-video.</source>
+        <translation>--%1 は --export-video と一緒に使います。</translation>
     </message>
 </context>
 <context>
@@ -269,6 +353,49 @@ Exit status: 0 written, %1 route, stop or file refused, %2 bad command line.</so
     <message>
         <source>system error %1</source>
         <translation>システムエラー %1</translation>
+    </message>
+</context>
+<context>
+    <name>VideoExport</name>
+    <message>
+        <source>Stops %1-%2 are beyond route %3: section %4 starts at its stop %5 of %6, so --stops goes up to %7.</source>
+        <translation>停留所 %1-%2 は系統 %3 の範囲外です。区間 %4 は全 %6 停留所の %5 番目から始まるので、--stops は %7 までです。</translation>
+    </message>
+    <message>
+        <source>Route %1 has no announcements in &apos;%2&apos; for --tape.</source>
+        <translation>--tape に使う系統 %1 の放送が「%2」にありません。</translation>
+    </message>
+    <message>
+        <source>No voice for the announcements was found; the video has no speech.</source>
+        <translation>放送の音声が見つからないため、動画に読み上げは入りません。</translation>
+    </message>
+    <message>
+        <source>Cannot write &apos;%1&apos;: %2</source>
+        <translation>「%1」を書き込めません: %2</translation>
+    </message>
+    <message>
+        <source>The export was cancelled; nothing was written.</source>
+        <translation>書き出しを取り消しました。何も書き込んでいません。</translation>
+    </message>
+    <message>
+        <source>The 16-dot stop-name font (xfonts-shinonome) was not found; the names were drawn with a substitute.</source>
+        <translation>停留所名表示用の16ドットフォント（xfonts-shinonome）が見つからないため、代わりのフォントで描きました。</translation>
+    </message>
+    <message>
+        <source>Stop %1 of %2, %3 %, about %4 s left</source>
+        <translation>停留所 %1/%2、%3 %、残り約 %4 秒</translation>
+    </message>
+    <message>
+        <source>Wrote &apos;%1&apos;: %2 long, %3 MB.</source>
+        <translation>「%1」を書き出しました: 長さ %2、%3 MB。</translation>
+    </message>
+    <message>
+        <source>Cannot write &apos;%1&apos;: the folder &apos;%2&apos; cannot be written.</source>
+        <translation>「%1」を書き込めません: フォルダ「%2」に書き込めません。</translation>
+    </message>
+    <message>
+        <source>Cannot write &apos;%1&apos;: the folder &apos;%2&apos; does not exist.</source>
+        <translation>「%1」を書き込めません: フォルダ「%2」がありません。</translation>
     </message>
 </context>
 <context>

@@ -581,10 +581,11 @@ int runVideoExportCommand(const VideoExportRequest& request, QTextStream& err)
     const QFileInfo out(request.outputFile);
     const QFileInfo folder(out.absolutePath());
     if (!folder.isDir() || !folder.isWritable()) {
-        err << Text::tr("Cannot write '%1': the folder '%2' %3")
-                   .arg(QDir::toNativeSeparators(request.outputFile),
-                        QDir::toNativeSeparators(folder.absoluteFilePath()),
-                        folder.isDir() ? Text::tr("cannot be written.") : Text::tr("does not exist."))
+        const QString file = QDir::toNativeSeparators(request.outputFile);
+        const QString where = QDir::toNativeSeparators(folder.absoluteFilePath());
+        err << (folder.isDir()
+                    ? Text::tr("Cannot write '%1': the folder '%2' cannot be written.").arg(file, where)
+                    : Text::tr("Cannot write '%1': the folder '%2' does not exist.").arg(file, where))
             << Qt::endl;
         return kExitExportFailed;
     }

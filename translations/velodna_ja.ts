@@ -150,7 +150,7 @@ Exit status: 0 written, %1 route, stop or file refused, %2 bad command line.</so
         <translation>秒</translation>
     </message>
     <message>
-        <source>With --export-video: speaks each stop&apos;s announcements and steps by the tape, as its &quot;送り&quot; does.</source>
+        <source>With --export-video: speaks each stop&apos;s announcements and steps by the tape, as the tape&apos;s forward button does.</source>
         <translation>--export-video で: 各停留所の放送を読み上げ、テープの「送り」と同じようにテープで進めます。</translation>
     </message>
     <message>

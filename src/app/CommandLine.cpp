@@ -167,7 +167,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
                                    Text::tr("seconds"));
     const QCommandLineOption tape(QStringLiteral("tape"),
                                   Text::tr("With --export-video: speaks each stop's announcements and steps "
-                                           "by the tape, as its \"送り\" does."));
+                                           "by the tape, as the tape's forward button does."));
     const QCommandLineOption codec(
         QStringLiteral("codec"),
         Text::tr("With --export-video: h264 (H.264 and AAC in MP4, the default) or "

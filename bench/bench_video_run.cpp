@@ -52,6 +52,8 @@ void BM_VideoRunRoute12(benchmark::State& state)
     r.scale = int(state.range(0));
     qint64 videoMs = 0;
     qint64 frames = 0;
+    QElapsedTimer wall;
+    wall.start();
     for (auto _ : state) {
         NullSink sink;
         QString err;
@@ -65,12 +67,12 @@ void BM_VideoRunRoute12(benchmark::State& state)
         frames = sink.frames;
     }
     iniEnvironment() = saved;
+    const double runMs =
+        double(wall.elapsed()) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["video_s"] = double(videoMs) / 1000;
     state.counters["frames"] = double(frames);
-    state.counters["x_real_time"] =
-        benchmark::Counter(double(videoMs) / 1000, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["ms_per_stop"] = benchmark::Counter(
-        28.0 / 1000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["x_real_time"] = double(videoMs) / runMs;
+    state.counters["ms_per_stop"] = runMs / 28;
 }
 BENCHMARK(BM_VideoRunRoute12)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond)->Iterations(3);
 

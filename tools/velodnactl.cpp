@@ -141,7 +141,10 @@ int run(Proxy& proxy, const CtlCommand& c)
     }
 
     std::vector<TimetableStop> timetable;
-    const int startRow = state.value(QStringLiteral("stop")).toInt();
+    // The route's position is its record in the fare file, as the
+    // timetable's rows are.
+    auto position = [](const QVariantMap& s) { return s.value(QStringLiteral("stopIndex")).toInt(); };
+    const int startRow = position(state);
     if (c.timetable) {
         const QString path =
             QDir(c.fareFolder).filePath(timetableFileName(state.value(QStringLiteral("route")).toString()));
@@ -163,7 +166,7 @@ int run(Proxy& proxy, const CtlCommand& c)
         }
         timetable = std::move(parsed.stops);
         // Every stop the run leaves needs its departure, before the first step.
-        const int lastRow = startRow + stepsLeft(state);
+        const int lastRow = state.value(QStringLiteral("stopCount")).toInt();
         for (int row = startRow; row < lastRow; ++row)
             if (!ctlTimetableStepDue(timetable, startRow, row, c.speed)) {
                 say(stderr, Text::tr("%1: no time for stop %2").arg(path).arg(row));
@@ -176,7 +179,7 @@ int run(Proxy& proxy, const CtlCommand& c)
     for (int step = 1; stepsLeft(state) > 0; ++step) {
         qint64 due = 0;
         if (c.timetable) {
-            const int row = state.value(QStringLiteral("stop")).toInt();
+            const int row = position(state);
             const std::optional<qint64> at = ctlTimetableStepDue(timetable, startRow, row, c.speed);
             if (!at) {
                 say(stderr, Text::tr("the timetable has no time for stop %1").arg(row));

@@ -315,7 +315,7 @@ GtfsImport importGtfsTrip(const GtfsFeed& feed, const GtfsImportRequest& req)
                 t.departure = d;
             any = any || a >= 0 || d >= 0;
         }
-        if (fault.isEmpty() && any) {
+        if (any && fault.isEmpty()) {
             // The reader's checks (order, first and last stop timed) decide.
             const TimetableRead check = readTimetableFile(writeTimetableFile(times));
             if (check.error.isEmpty())
@@ -323,10 +323,8 @@ GtfsImport importGtfsTrip(const GtfsFeed& feed, const GtfsImportRequest& req)
             else
                 fault = check.error;
         }
-        if (!any)
-            out.notes << QStringLiteral("trip \"%1\" has no arrival or departure times; no timetable written")
-                             .arg(trip->id);
-        else if (!fault.isEmpty())
+        // A feed without times gives no timetable and needs no word.
+        if (any && !fault.isEmpty())
             out.notes << QStringLiteral("trip \"%1\": its times cannot be run (%2); no timetable written")
                              .arg(trip->id, fault);
     }

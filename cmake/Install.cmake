@@ -16,7 +16,7 @@ set(VELODNA_SCREENSHOT_BASE_URL "https://velodna.example/images" CACHE STRING
 file(RELATIVE_PATH velodna_data_relative ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/velodna)
 target_compile_definitions(vd_common PRIVATE VELODNA_INSTALL_DATA_RELATIVE="${velodna_data_relative}")
 
-install(TARGETS VelodnaDar4 hy3tool in4tool plgtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS VelodnaDar4 hy3tool in4tool plgtool velodnactl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The sound module is private to the program, which looks for it in
 # ../lib/velodna from its own folder (sound/AudioModule.h).
 install(TARGETS VelodnaAudio LIBRARY DESTINATION lib/velodna)

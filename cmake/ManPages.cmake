@@ -5,7 +5,7 @@
 find_program(VELODNA_HELP2MAN help2man REQUIRED)
 
 set(velodna_man_pages)
-foreach(prog VelodnaDar4 hy3tool in4tool plgtool)
+foreach(prog VelodnaDar4 hy3tool in4tool plgtool velodnactl)
   set(page ${PROJECT_BINARY_DIR}/man/${prog}.1)
   set(include ${PROJECT_SOURCE_DIR}/docs/man/${prog}.h2m)
   add_custom_command(OUTPUT ${page}
@@ -24,5 +24,5 @@ install(FILES ${velodna_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 if(BUILD_TESTING)
   add_test(NAME install.man_pages
     COMMAND sh ${PROJECT_SOURCE_DIR}/tests/install/man_pages.sh ${PROJECT_BINARY_DIR}/man
-      $<TARGET_FILE:VelodnaDar4> $<TARGET_FILE:hy3tool> $<TARGET_FILE:in4tool> $<TARGET_FILE:plgtool>)
+      $<TARGET_FILE:VelodnaDar4> $<TARGET_FILE:hy3tool> $<TARGET_FILE:in4tool> $<TARGET_FILE:plgtool> $<TARGET_FILE:velodnactl>)
 endif()

@@ -29,7 +29,7 @@ build() { # name, sources...
     clang++ "${flags[@]}" $qt_cflags "$@" $qt_libs -o "$out/$name"
 }
 build fuzz_farefile tests/console/fuzz_farefile.cpp src/console/FareFile.cpp src/console/FareCsv.cpp \
-    src/console/FareTable.cpp src/reslib/Cp932.cpp src/common/Paths.cpp src/common/FailureCode.cpp
+    src/console/RouteTimetable.cpp src/console/FareTable.cpp src/reslib/Cp932.cpp src/common/Paths.cpp src/common/FailureCode.cpp
 build fuzz_tape tests/sound/fuzz_tape.cpp src/sound/TapeFile.cpp src/reslib/Cp932.cpp src/common/Paths.cpp
 build fuzz_settings tests/options/fuzz_settings.cpp src/options/SettingsImage.cpp src/options/SettingDescriptors.cpp \
     src/options/OptionLists.cpp src/reslib/Cp932.cpp
@@ -37,11 +37,11 @@ build fuzz_panel_picture tests/console/fuzz_panel_picture.cpp src/console/PanelP
 build fuzz_ticket_plugin tests/reslib/fuzz_ticket_plugin.cpp src/reslib/TicketPlugin.cpp
 # shellcheck disable=SC2046
 build fuzz_gtfs tests/gtfs/fuzz_gtfs.cpp src/gtfs/*.cpp src/console/FareFile.cpp src/console/FareCsv.cpp \
-    src/console/FareTable.cpp src/sound/TapeFile.cpp src/reslib/Cp932.cpp src/common/Paths.cpp \
+    src/console/RouteTimetable.cpp src/console/FareTable.cpp src/sound/TapeFile.cpp src/reslib/Cp932.cpp src/common/Paths.cpp \
     src/common/FailureCode.cpp $(pkg-config --cflags --libs libzip)
 # shellcheck disable=SC2046
 build fuzz_feed_zip tests/gtfs/fuzz_feed_zip.cpp src/gtfs/FeedFiles.cpp src/gtfs/GtfsFeed.cpp \
-    src/gtfs/CsvReader.cpp $(pkg-config --cflags --libs libzip)
+    src/gtfs/CsvReader.cpp src/console/RouteTimetable.cpp $(pkg-config --cflags --libs libzip)
 build fuzz_readings tests/sound/fuzz_readings.cpp src/sound/ReadingOverrides.cpp src/common/Paths.cpp
 for kind in 0:wav 1:mp3 2:midi; do
     # shellcheck disable=SC2046
@@ -65,7 +65,7 @@ run() { # name, max_len, seed files...
     fi
     grep -E '^stat::number_of_executed_units|^#[0-9]+.*DONE' "$log" | tail -2
 }
-run fuzz_farefile 20000 data/demo/5.hy3 data/demo/src/5.csv
+run fuzz_farefile 20000 data/demo/5.hy3 data/demo/src/5.csv tests/console/fuzz-seeds/10tt.csv
 run fuzz_tape 4096 data/demo/5tp.csv
 run fuzz_settings 4000
 run fuzz_panel_picture 65536 data/demo/panels/on1-green.gif

@@ -188,8 +188,10 @@ QString helpText()
                     "                     folder: each route's id and names, its directions, trips\n"
                     "                     and stop counts\n"
                     "  gtfs-import FEED   write one trip of the feed as route N: DIR/N.hy3 (fare file),\n"
-                    "                     DIR/Ntp.csv (announcements) and the stops' kana readings into\n"
-                    "                     DIR/readings.txt (other lines of that file are kept)\n"
+                    "                     DIR/Ntp.csv (announcements), the stops' kana readings into\n"
+                    "                     DIR/readings.txt (other lines of that file are kept), and\n"
+                    "                     the trip's times into DIR/Ntt.csv, by which velodnactl\n"
+                    "                     can run the route\n"
                     "\n"
                     "Options of gtfs-import:\n"
                     "  --route ID         the route_id to import; its longest trip in the direction\n"
@@ -328,7 +330,8 @@ int gtfsImport(const QStringList& args)
     const QString farePath = dir.filePath(route + QStringLiteral(".hy3"));
     const QString tapePath = dir.filePath(route + QStringLiteral("tp.csv"));
     const QString readingsPath = dir.filePath(QStringLiteral("readings.txt"));
-    for (const QString& out : {farePath, tapePath, readingsPath})
+    const QString timetablePath = dir.filePath(timetableFileName(route));
+    for (const QString& out : {farePath, tapePath, readingsPath, timetablePath})
         if (!outputAllowed(out))
             return kIoError;
 
@@ -369,6 +372,14 @@ int gtfsImport(const QStringList& args)
         return kIoError;
     if (!imported.readings.empty() && !writeOutput(readingsPath, readings))
         return kIoError;
+    // A timetable left from an earlier import under this number belongs to
+    // another trip.
+    if (imported.timetable.empty() && QFileInfo::exists(timetablePath) && !QFile::remove(timetablePath)) {
+        say(stderr, Text::tr("%1: cannot remove the timetable of an earlier import").arg(timetablePath));
+        return kIoError;
+    }
+    if (!imported.timetable.empty() && !writeOutput(timetablePath, writeTimetableFile(imported.timetable)))
+        return kIoError;
 
     const GtfsTrip& t = *imported.trip;
     say(stdout, Text::tr("route %1 from trip %2 (route %3%4): %5 stops, %6 → %7")
@@ -380,6 +391,9 @@ int gtfsImport(const QStringList& args)
     say(stdout, Text::tr("%1: %2 announcement(s)").arg(tapePath).arg(imported.tape.size()));
     if (!imported.readings.empty())
         say(stdout, Text::tr("%1: %2 reading(s)").arg(readingsPath).arg(imported.readings.size()));
+    if (!imported.timetable.empty())
+        say(stdout,
+            Text::tr("%1: the times of %2 stop(s)").arg(timetablePath).arg(imported.timetable.size()));
     return kOk;
 }
 

@@ -449,71 +449,6 @@ Exit status: 0 written, %1 route, stop or file refused, %2 bad command line.</so
   または: hy3tool --help | --version</translation>
     </message>
     <message>
-        <source>Converts, checks and imports the fare files of the simulator.
-
-Commands:
-  csv2hy3, hy3tocsv  convert a fare file to and from a CSV a spreadsheet can edit
-  check              report what is wrong with a fare file, and what the program
-                     makes of it
-  gtfs-list FEED     list a transit feed&apos;s routes (GTFS, GTFS-JP), a .zip or a
-                     folder: each route&apos;s id and names, its directions, trips
-                     and stop counts
-  gtfs-import FEED   write one trip of the feed as route N: DIR/N.hy3 (fare file),
-                     DIR/Ntp.csv (announcements) and the stops&apos; kana readings into
-                     DIR/readings.txt (other lines of that file are kept)
-
-Options of gtfs-import:
-  --route ID         the route_id to import; its longest trip in the direction
-                     is used
-  --direction D      the direction_id (may be left out when the route runs one
-                     way only)
-  --trip ID          one trip_id instead of --route
-  --number N         the route number to write under (0..99999)
-  --out DIR          the folder to write to (default: the current folder)
-  --flat-fare YEN    one fare for every ride, instead of the feed&apos;s fares
-  --cut              keep the first 70 stops of a longer trip instead of refusing
-                     it
-
-Options:
-  -h, --help         show this help and exit
-      --version      show the version and exit
-
-Exit status: 0 done (check: no findings), 1 the input has errors and nothing
-was written, 2 wrong arguments, 3 a file could not be read or written,
-4 check found warnings only.
-
-docs/fare-files.md describes the files and how a feed maps onto them.</source>
-        <translation>シミュレーターの運賃ファイルを変換し、検査し、取り込みます。
-
-コマンド:
-  csv2hy3, hy3tocsv  運賃ファイルと、表計算ソフトで編集できる CSV とを相互に変換する
-  check              運賃ファイルの誤りと、プログラムがそれをどう読むかを報告する
-  gtfs-list フィード 交通機関のフィード（GTFS、GTFS-JP。.zip またはフォルダ）の系統を
-                     一覧する: 系統ごとの ID と名前、方向、便と停留所の数
-  gtfs-import フィード
-                     フィードの一つの便を系統 番号 として書き出す: フォルダ/番号.hy3
-                     （運賃ファイル）、フォルダ/番号tp.csv（案内放送）、停留所のかなの
-                     読みを フォルダ/readings.txt へ（このファイルの他の行は残す）
-
-gtfs-import のオプション:
-  --route ID         取り込む route_id。その方向で最も長い便を使う
-  --direction 方向   direction_id（系統が一方向だけなら省略できる）
-  --trip ID          --route の代わりに一つの trip_id
-  --number 番号      書き出す系統番号（0～99999）
-  --out フォルダ     書き出すフォルダ（既定は現在のフォルダ）
-  --flat-fare 円     フィードの運賃の代わりに、どの乗車にも同じ運賃
-  --cut              70 停留所を超える便を断らずに、最初の 70 停留所を残す
-
-オプション:
-  -h, --help         このヘルプを表示して終わる
-      --version      バージョンを表示して終わる
-
-終了ステータス: 0 完了（check: 指摘なし）、1 入力に誤りがあり何も書き込まなかった、
-2 引数の誤り、3 ファイルを読み書きできなかった、4 check で警告だけが見つかった。
-
-ファイルの形式とフィードの対応は docs/fare-files.md にあります。</translation>
-    </message>
-    <message>
         <source>route %1  %2</source>
         <translation>系統 %1  %2</translation>
     </message>
@@ -580,6 +515,82 @@ gtfs-import のオプション:
     <message>
         <source>%1: %2 reading(s)</source>
         <translation>%1: 読み %2 件</translation>
+    </message>
+    <message>
+        <source>Converts, checks and imports the fare files of the simulator.
+
+Commands:
+  csv2hy3, hy3tocsv  convert a fare file to and from a CSV a spreadsheet can edit
+  check              report what is wrong with a fare file, and what the program
+                     makes of it
+  gtfs-list FEED     list a transit feed&apos;s routes (GTFS, GTFS-JP), a .zip or a
+                     folder: each route&apos;s id and names, its directions, trips
+                     and stop counts
+  gtfs-import FEED   write one trip of the feed as route N: DIR/N.hy3 (fare file),
+                     DIR/Ntp.csv (announcements), the stops&apos; kana readings into
+                     DIR/readings.txt (other lines of that file are kept), and
+                     the trip&apos;s times into DIR/Ntt.csv, by which velodnactl
+                     can run the route
+
+Options of gtfs-import:
+  --route ID         the route_id to import; its longest trip in the direction
+                     is used
+  --direction D      the direction_id (may be left out when the route runs one
+                     way only)
+  --trip ID          one trip_id instead of --route
+  --number N         the route number to write under (0..99999)
+  --out DIR          the folder to write to (default: the current folder)
+  --flat-fare YEN    one fare for every ride, instead of the feed&apos;s fares
+  --cut              keep the first 70 stops of a longer trip instead of refusing
+                     it
+
+Options:
+  -h, --help         show this help and exit
+      --version      show the version and exit
+
+Exit status: 0 done (check: no findings), 1 the input has errors and nothing
+was written, 2 wrong arguments, 3 a file could not be read or written,
+4 check found warnings only.
+
+docs/fare-files.md describes the files and how a feed maps onto them.</source>
+        <translation>シミュレーターの運賃ファイルを変換し、検査し、取り込みます。
+
+コマンド:
+  csv2hy3, hy3tocsv  運賃ファイルと、表計算ソフトで編集できる CSV とを相互に変換する
+  check              運賃ファイルの誤りと、プログラムがそれをどう読むかを報告する
+  gtfs-list フィード 交通機関のフィード（GTFS、GTFS-JP。.zip またはフォルダ）の系統を
+                     一覧する: 系統ごとの ID と名前、方向、便と停留所の数
+  gtfs-import フィード
+                     フィードの一つの便を系統 番号 として書き出す: フォルダ/番号.hy3
+                     （運賃ファイル）、フォルダ/番号tp.csv（案内放送）、停留所のかなの
+                     読みを フォルダ/readings.txt へ（このファイルの他の行は残す）、
+                     便の時刻を フォルダ/番号tt.csv へ（velodnactl がこれで系統を運行する）
+
+gtfs-import のオプション:
+  --route ID         取り込む route_id。その方向で最も長い便を使う
+  --direction 方向   direction_id（系統が一方向だけなら省略できる）
+  --trip ID          --route の代わりに一つの trip_id
+  --number 番号      書き出す系統番号（0～99999）
+  --out フォルダ     書き出すフォルダ（既定は現在のフォルダ）
+  --flat-fare 円     フィードの運賃の代わりに、どの乗車にも同じ運賃
+  --cut              70 停留所を超える便を断らずに、最初の 70 停留所を残す
+
+オプション:
+  -h, --help         このヘルプを表示して終わる
+      --version      バージョンを表示して終わる
+
+終了ステータス: 0 完了（check: 指摘なし）、1 入力に誤りがあり何も書き込まなかった、
+2 引数の誤り、3 ファイルを読み書きできなかった、4 check で警告だけが見つかった。
+
+ファイルの形式とフィードの対応は docs/fare-files.md にあります。</translation>
+    </message>
+    <message>
+        <source>%1: cannot remove the timetable of an earlier import</source>
+        <translation>%1: 以前の取り込みの時刻表を削除できません</translation>
+    </message>
+    <message>
+        <source>%1: the times of %2 stop(s)</source>
+        <translation>%1: %2 停留所の時刻</translation>
     </message>
 </context>
 <context>
@@ -826,6 +837,224 @@ Exits 1 when FILE is not a valid plug-in, 3 when OUT.png cannot be written.</sou
     <message>
         <source>%1: cannot write the picture: it could not be encoded</source>
         <translation>%1: 画像を書き込めません: 符号化できませんでした</translation>
+    </message>
+</context>
+<context>
+    <name>velodnactl</name>
+    <message>
+        <source>--interval %1: a number of seconds above 0, up to %2</source>
+        <translation>--interval %1: 0 より大きく %2 以下の秒数を指定して下さい</translation>
+    </message>
+    <message>
+        <source>--speed %1: a factor from %2 to %3</source>
+        <translation>--speed %1: %2 から %3 までの倍率を指定して下さい</translation>
+    </message>
+    <message>
+        <source>run: unknown or incomplete option &quot;%1&quot;</source>
+        <translation>run: 不明か不完全なオプション「%1」</translation>
+    </message>
+    <message>
+        <source>run: give --interval SECONDS or --timetable (one of them)</source>
+        <translation>run: --interval 秒数 か --timetable のどちらか一方を指定して下さい</translation>
+    </message>
+    <message>
+        <source>run: --tape goes with --interval, not with --timetable</source>
+        <translation>run: --tape は --interval と使います。--timetable とは使えません</translation>
+    </message>
+    <message>
+        <source>run: --speed and --fare-folder go with --timetable</source>
+        <translation>run: --speed と --fare-folder は --timetable と使います</translation>
+    </message>
+    <message>
+        <source>no command given</source>
+        <translation>コマンドがありません</translation>
+    </message>
+    <message>
+        <source>%1: takes no arguments</source>
+        <translation>%1: 引数は取りません</translation>
+    </message>
+    <message>
+        <source>%1: give one of %2</source>
+        <translation>%1: %2 のどれかを指定して下さい</translation>
+    </message>
+    <message>
+        <source>route: give the route and the section, as typed on the keypad</source>
+        <translation>route: 系統と区間を、テンキーで打つとおりに指定して下さい</translation>
+    </message>
+    <message>
+        <source>%1: the only option is --json</source>
+        <translation>%1: オプションは --json だけです</translation>
+    </message>
+    <message>
+        <source>unknown command &quot;%1&quot;</source>
+        <translation>不明なコマンド「%1」</translation>
+    </message>
+    <message>
+        <source>Usage: velodnactl route ROUTE SECTION | reset | next | back
+  or:  velodnactl clear on|off | late-night on|off
+  or:  velodnactl tape next|back|stop | backlight off|on1|on2
+  or:  velodnactl state [--json] | watch [--json]
+  or:  velodnactl run --interval SECONDS [--tape]
+  or:  velodnactl run --timetable [--speed N] [--fare-folder DIR]
+  or:  velodnactl --help | --version</source>
+        <translation>使い方: velodnactl route 系統 区間 | reset | next | back
+  または: velodnactl clear on|off | late-night on|off
+  または: velodnactl tape next|back|stop | backlight off|on1|on2
+  または: velodnactl state [--json] | watch [--json]
+  または: velodnactl run --interval 秒数 [--tape]
+  または: velodnactl run --timetable [--speed 倍率] [--fare-folder フォルダ]
+  または: velodnactl --help | --version</translation>
+    </message>
+    <message>
+        <source>Drives the running fare display program over the session bus, as its console
+does, and follows it.
+
+Commands:
+  route ROUTE SECTION  type the route and the section on the keypad and reset
+  reset                reset with the entry already on the keypad
+  next, back           one stop forward or back
+  clear on|off         the display clear
+  late-night on|off    the late-night fares
+  tape next|back|stop  the announcement tape
+  backlight off|on1|on2
+                       the panel&apos;s backlight
+  state                print the route, the stop, the fares and the switches
+  watch                print a line for each stop change and route load until
+                       the program quits
+  run                  step the loaded route to its last stop
+
+Options:
+      --json           state and watch: print JSON (watch: one object a line)
+      --interval SECONDS
+                       run: one step every SECONDS, a decimal number
+      --tape           run: step by the announcement tape, as its next button
+                       does, so each stop is announced
+      --timetable      run: step at the times of the route&apos;s timetable, ROUTEtt.csv
+                       (written by hy3tool gtfs-import), from the current stop
+      --speed N        run --timetable: N times as fast (default 1)
+      --fare-folder DIR
+                       run --timetable: the folder of the timetable (default:
+                       the current folder)
+  -h, --help           show this help and exit
+      --version        show the version and exit
+
+Exit status: 0 done, 1 the program refused the call (its message is printed),
+2 wrong arguments, 3 the program is not running, 4 no usable answer, a run
+that could not go on, or a timetable that cannot be read.</source>
+        <translation>実行中の運賃表示プログラムを、操作卓と同じようにセッションバスから操作し、
+その動きを追います。
+
+コマンド:
+  route 系統 区間      系統と区間をテンキーで打ち、リセットする
+  reset                テンキーに入っている内容でリセットする
+  next, back           一停留所進める、戻す
+  clear on|off         表示消去
+  late-night on|off    深夜運賃
+  tape next|back|stop  案内テープ
+  backlight off|on1|on2
+                       表示器のバックライト
+  state                系統、停留所、運賃、各スイッチを表示する
+  watch                停留所が変わるたび、系統を読み込むたびに一行表示する
+                       （プログラムが終わるまで）
+  run                  読み込んだ系統を最後の停留所まで進める
+
+オプション:
+      --json           state と watch: JSON で表示する（watch は一行に一つ）
+      --interval 秒数
+                       run: 秒数ごとに一つ進める（小数も可）
+      --tape           run: 案内テープの「送り」と同じく、テープで進める
+                       （停留所ごとに案内が流れる）
+      --timetable      run: 系統の時刻表 系統tt.csv（hy3tool gtfs-import が書く）の
+                       時刻に合わせて、今の停留所から進める
+      --speed 倍率     run --timetable: 倍率倍の速さで進める（既定は 1）
+      --fare-folder フォルダ
+                       run --timetable: 時刻表のあるフォルダ（既定は現在のフォルダ）
+  -h, --help           このヘルプを表示して終わる
+      --version        バージョンを表示して終わる
+
+終了ステータス: 0 完了、1 プログラムが呼び出しを断った（その理由を表示する）、
+2 引数の誤り、3 プログラムが動いていない、4 使える応答がない、運行を続けられ
+なかった、または時刻表を読めない。</translation>
+    </message>
+    <message>
+        <source>no route loaded</source>
+        <translation>系統が読み込まれていません</translation>
+    </message>
+    <message>
+        <source>route %1 section %2: stop %3 (%4/%5) %6</source>
+        <translation>系統 %1 区間 %2: 停留所 %3（%4/%5）%6</translation>
+    </message>
+    <message>
+        <source>on</source>
+        <translation>入</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>切</translation>
+    </message>
+    <message>
+        <source>fares: %1</source>
+        <translation>運賃: %1</translation>
+    </message>
+    <message>
+        <source>(none shown)</source>
+        <translation>（表示なし）</translation>
+    </message>
+    <message>
+        <source>display clear: %1, late night: %2</source>
+        <translation>表示消去: %1、深夜: %2</translation>
+    </message>
+    <message>
+        <source>tape: %1 of %2</source>
+        <translation>テープ: %2 中 %1</translation>
+    </message>
+    <message>
+        <source>Velodna is not running: %1 is not on the session bus</source>
+        <translation>Velodna が動いていません: セッションバスに %1 がありません</translation>
+    </message>
+    <message>
+        <source>no answer from Velodna: %1 (%2)</source>
+        <translation>Velodna から使える応答がありません: %1（%2）</translation>
+    </message>
+    <message>
+        <source>Velodna has quit</source>
+        <translation>Velodna が終了しました</translation>
+    </message>
+    <message>
+        <source>no route is loaded: load one with &quot;velodnactl route ROUTE SECTION&quot; first</source>
+        <translation>系統が読み込まれていません: 先に「velodnactl route 系統 区間」で読み込んで下さい</translation>
+    </message>
+    <message>
+        <source>already at the last stop: %1</source>
+        <translation>すでに最後の停留所です: %1</translation>
+    </message>
+    <message>
+        <source>cannot read</source>
+        <translation>読み込めません</translation>
+    </message>
+    <message>
+        <source>%1: %2 bytes is far too large for a timetable</source>
+        <translation>%1: %2 バイトは時刻表として大きすぎます</translation>
+    </message>
+    <message>
+        <source>%1: no time for stop %2</source>
+        <translation>%1: 停留所 %2 の時刻がありません</translation>
+    </message>
+    <message>
+        <source>the timetable has no time for stop %1</source>
+        <translation>時刻表に停留所 %1 の時刻がありません</translation>
+    </message>
+    <message>
+        <source>the tape ended before the last stop: %1</source>
+        <translation>最後の停留所の前にテープが終わりました: %1</translation>
+    </message>
+    <message>
+        <source>the stop did not move on: %1</source>
+        <translation>停留所が進みませんでした: %1</translation>
+    </message>
+    <message>
+        <source>no session bus: %1</source>
+        <translation>セッションバスがありません: %1</translation>
     </message>
 </context>
 </TS>

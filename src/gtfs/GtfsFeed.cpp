@@ -2,6 +2,8 @@
 
 #include "gtfs/CsvReader.h"
 
+#include "console/RouteTimetable.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -304,11 +306,20 @@ GtfsLoad loadGtfsFeed(const FeedFiles& files)
         Table t(QStringLiteral("stop_times.txt"), bytes);
         if (auto e = t.open({"trip_id", "stop_id", "stop_sequence"}))
             return fail(*e);
-        const int cTrip = t.column("trip_id"), cStop = t.column("stop_id"), cSeq = t.column("stop_sequence");
+        const int cTrip = t.column("trip_id"), cStop = t.column("stop_id"), cSeq = t.column("stop_sequence"),
+                  cArrival = t.column("arrival_time"), cDeparture = t.column("departure_time");
         struct Visit {
             qint64 sequence;
             int stop;
             int line;
+            qint32 arrival;
+            qint32 departure;
+        };
+        auto time = [&t](int column) {
+            const QString text = t.at(column);
+            if (text.isEmpty())
+                return kNoGtfsTime;
+            return qint32(parseTimetableTime(text).value_or(kBadGtfsTime));
         };
         std::vector<std::vector<Visit>> visits(feed.trips.size());
         int unknownTrips = 0;
@@ -328,7 +339,7 @@ GtfsLoad loadGtfsFeed(const FeedFiles& files)
                 ++unknownTrips;
                 continue;
             }
-            visits[size_t(*trip)].push_back({seq, *stop, t.line()});
+            visits[size_t(*trip)].push_back({seq, *stop, t.line(), time(cArrival), time(cDeparture)});
         }
         if (auto e = t.readError())
             return fail(*e);
@@ -347,9 +358,15 @@ GtfsLoad loadGtfsFeed(const FeedFiles& files)
                                      .arg(feed.trips[i].id)
                                      .arg(v[k].sequence)
                                      .arg(v[k - 1].line)});
-            feed.trips[i].stops.reserve(v.size());
-            for (const Visit& x : v)
-                feed.trips[i].stops.push_back(x.stop);
+            GtfsTrip& trip = feed.trips[i];
+            trip.stops.reserve(v.size());
+            trip.arrivals.reserve(v.size());
+            trip.departures.reserve(v.size());
+            for (const Visit& x : v) {
+                trip.stops.push_back(x.stop);
+                trip.arrivals.push_back(x.arrival);
+                trip.departures.push_back(x.departure);
+            }
             std::vector<Visit>().swap(v);
         }
     }

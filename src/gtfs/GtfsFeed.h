@@ -35,6 +35,9 @@ struct GtfsRoute {
     int line = 0;
 };
 
+inline constexpr qint32 kNoGtfsTime = -1;  // left empty
+inline constexpr qint32 kBadGtfsTime = -2; // not HH:MM:SS
+
 struct GtfsTrip {
     QString id;
     QString routeId;
@@ -42,6 +45,10 @@ struct GtfsTrip {
     QString headsign;
     int line = 0;
     std::vector<int> stops; // indexes into GtfsFeed::stops, in stop_sequence order
+    // arrival_time and departure_time of each of those stops in seconds after
+    // the service day's midnight, or kNoGtfsTime / kBadGtfsTime.
+    std::vector<qint32> arrivals;
+    std::vector<qint32> departures;
 };
 
 struct GtfsFare {

@@ -296,6 +296,39 @@ GtfsImport importGtfsTrip(const GtfsFeed& feed, const GtfsImportRequest& req)
             r.fares[size_t(i)] = i <= k ? fares[size_t(k)][size_t(i)] : qint16(-1);
     }
 
+    // The timetable, when the trip's times can be read and run forward.
+    {
+        std::vector<TimetableStop> times(static_cast<size_t>(kept));
+        QString fault;
+        bool any = false;
+        for (int k = 0; k < kept && fault.isEmpty(); ++k) {
+            TimetableStop& t = times[size_t(k)];
+            t.row = k + 1;
+            const size_t at = size_t(k);
+            const qint32 a = at < trip->arrivals.size() ? trip->arrivals[at] : kNoGtfsTime;
+            const qint32 d = at < trip->departures.size() ? trip->departures[at] : kNoGtfsTime;
+            if (a == kBadGtfsTime || d == kBadGtfsTime)
+                fault = QStringLiteral("stop %1 has a time that is not HH:MM:SS").arg(k + 1);
+            if (a >= 0)
+                t.arrival = a;
+            if (d >= 0)
+                t.departure = d;
+            any = any || a >= 0 || d >= 0;
+        }
+        if (any && fault.isEmpty()) {
+            // The reader's checks (order, first and last stop timed) decide.
+            const TimetableRead check = readTimetableFile(writeTimetableFile(times));
+            if (check.error.isEmpty())
+                out.timetable = std::move(times);
+            else
+                fault = check.error;
+        }
+        // A feed without times gives no timetable and needs no word.
+        if (any && !fault.isEmpty())
+            out.notes << QStringLiteral("trip \"%1\": its times cannot be run (%2); no timetable written")
+                             .arg(trip->id, fault);
+    }
+
     // The tape: a departure greeting, then each further stop.
     const QString terminal = names.back();
     out.tape.push_back(

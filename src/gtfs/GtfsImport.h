@@ -3,6 +3,7 @@
 // announcement tape and the kana readings of its stop names.
 // docs/fare-files.md describes the mapping.
 #include "console/FareFile.h"
+#include "console/RouteTimetable.h"
 #include "gtfs/GtfsFeed.h"
 #include "sound/TapeFile.h"
 
@@ -33,6 +34,8 @@ struct GtfsImport {
     std::vector<FareRecord> records;
     std::vector<TapeEntry> tape;
     std::vector<GtfsReading> readings;
+    // The kept stops' times; empty when the trip has none to give (noted).
+    std::vector<TimetableStop> timetable;
     QStringList notes;                // replaced characters, cut stops, ambiguous fares...
     std::optional<GtfsMessage> error; // set: nothing may be written
 };

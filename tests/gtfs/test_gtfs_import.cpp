@@ -314,6 +314,43 @@ TEST(GtfsImport, TripsBeyondTheTicketsAreRefusedUnlessCut)
     EXPECT_FALSE(importGtfsTrip(seventy.feed, r).error);
 }
 
+TEST(GtfsImport, TimetableOfTheKeptStops)
+{
+    // Stop C is passed without a time; the times run past midnight.
+    Feed f;
+    f.set("stop_times.txt", "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n"
+                            "T,23:58:00,23:59:00,A,1\nT,24:02:00,24:02:30,B,2\nT,,,C,3\nT, 24:10:00 ,,D,4\n");
+    const GtfsLoad load = f.load();
+    GtfsImport got = importGtfsTrip(load.feed, trip());
+    ASSERT_FALSE(got.error);
+    EXPECT_TRUE(got.notes.isEmpty()) << got.notes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(writeTimetableFile(got.timetable), QByteArray("row,arrival,departure\n1,23:58:00,23:59:00\n"
+                                                            "2,24:02:00,24:02:30\n3,,\n4,24:10:00,\n"));
+
+    // Times that cannot be run give no timetable, with the reason; the fare
+    // file is made all the same.
+    const struct {
+        const char* stopTimes;
+        const char* note;
+    } bad[] = {
+        {"T,08:00:00,08:00:00,A,1\nT,8h05,08:05:00,B,2\nT,,,C,3\nT,08:20:00,,D,4\n", "stop 2 has a time"},
+        {"T,08:00:00,08:00:00,A,1\nT,07:05:00,07:05:00,B,2\nT,,,C,3\nT,08:20:00,,D,4\n", "arrives before"},
+        {"T,08:00:00,08:00:00,A,1\nT,08:05:00,08:05:00,B,2\nT,,,C,3\nT,,,D,4\n", "the last stop has no time"},
+    };
+    for (const auto& c : bad) {
+        f.set("stop_times.txt",
+              (QByteArray("trip_id,arrival_time,departure_time,stop_id,stop_sequence\n") + c.stopTimes)
+                  .constData());
+        const GtfsLoad l = f.load();
+        got = importGtfsTrip(l.feed, trip());
+        ASSERT_FALSE(got.error) << c.note;
+        EXPECT_EQ(got.records.size(), 4u);
+        EXPECT_TRUE(got.timetable.empty()) << c.note;
+        ASSERT_EQ(got.notes.size(), 1) << c.note;
+        EXPECT_TRUE(got.notes[0].contains(QLatin1String(c.note))) << got.notes[0].toStdString();
+    }
+}
+
 TEST(GtfsImport, NamesOutsideCp932AreReplacedVisiblyAndReported)
 {
     Feed f;

@@ -22,7 +22,7 @@ if ! DESTDIR="$dest" "$cmake" --install "$build" --prefix /usr >"$tmp/install.lo
 fi
 
 for f in \
-  bin/VelodnaDar4 bin/hy3tool bin/in4tool bin/plgtool lib/velodna/VelodnaAudio.so \
+  bin/VelodnaDar4 bin/hy3tool bin/in4tool bin/plgtool bin/velodnactl lib/velodna/VelodnaAudio.so \
   share/velodna/demo/12.hy3 share/velodna/demo/12tp.csv share/velodna/demo/5.hy3 share/velodna/demo/5tp.csv \
   share/velodna/demo/sounds/chime.wav share/velodna/demo/plugins/nw7.4SP share/velodna/demo/panels/on1-green.gif \
   share/velodna/demo/readings.txt share/velodna/demo/gtfs/stops.txt share/velodna/demo/gtfs/translations.txt \
@@ -30,18 +30,18 @@ for f in \
   share/icons/hicolor/scalable/apps/org.velodna.Velodna.svg \
   share/icons/hicolor/48x48/apps/org.velodna.Velodna.png share/icons/hicolor/256x256/apps/org.velodna.Velodna.png \
   share/doc/velodna/README.md share/doc/velodna/docs/settings-file.md share/doc/velodna/docs/images/route-in-progress.png \
-  share/man/man1/VelodnaDar4.1 share/man/man1/hy3tool.1 share/man/man1/in4tool.1 share/man/man1/plgtool.1
+  share/man/man1/VelodnaDar4.1 share/man/man1/hy3tool.1 share/man/man1/in4tool.1 share/man/man1/plgtool.1 share/man/man1/velodnactl.1
 do
   [ -f "$dest/usr/$f" ] || say "missing: /usr/$f"
 done
-for f in bin/VelodnaDar4 bin/hy3tool bin/in4tool bin/plgtool; do
+for f in bin/VelodnaDar4 bin/hy3tool bin/in4tool bin/plgtool bin/velodnactl; do
   [ -x "$dest/usr/$f" ] || say "not executable: /usr/$f"
 done
 # Scripts that only make sense inside the source tree stay out.
 left="$(find "$dest" -name '*.sh')"
 [ -z "$left" ] || say "scripts installed: $left"
 
-for t in hy3tool in4tool plgtool; do
+for t in hy3tool in4tool plgtool velodnactl; do
   out="$(QT_QPA_PLATFORM=offscreen "$dest/usr/bin/$t" --help 2>"$tmp/help.err")"; rc=$?
   case "$out" in
     "Usage: $t "*) ;;

@@ -120,7 +120,9 @@ int main(int argc, char** argv)
     // program that holds its settings file offers it, so a second copy never
     // takes the name.
     std::unique_ptr<velodna::ConsoleService> service;
-    if (claim == velodna::SingleInstance::Claim::First && showsWindows && velodnaApp.console()) {
+    // Without a session bus there is no one to offer it to, and nothing to say.
+    if (claim == velodna::SingleInstance::Claim::First && showsWindows && velodnaApp.console() &&
+        QDBusConnection::sessionBus().isConnected()) {
         service = std::make_unique<velodna::ConsoleService>(*velodnaApp.console(), velodnaApp.panel());
         QString failure;
         if (!service->registerOn(QDBusConnection::sessionBus(), &failure)) {

@@ -132,6 +132,30 @@ class DbusRun(base.Run):
             raise base.Failure("the fares State() reports differ from the cells on the accessibility bus")
         self.ok(f"stop {stop}: the 70 fares match the cells on the accessibility bus")
 
+    def another_copy(self, exe):
+        self.step("a copy with a settings file of its own leaves the name to the first")
+        other = os.path.join(self.top, "other")
+        os.mkdir(other)
+        base.shutil.copy2(exe, other)
+        module = os.path.join(os.path.dirname(exe), "VelodnaAudio.so")
+        if os.path.exists(module):
+            base.shutil.copy2(module, other)
+        log_path = os.path.join(self.logs, "other.log")
+        with open(log_path, "wb") as log:
+            proc = self.procs.start("other", [os.path.join(other, base.APP_NAME)], cwd=other,
+                                    env=dict(self.env, SDL_AUDIODRIVER="dummy", QT_QPA_PLATFORM="xcb", LC_ALL="C", LANGUAGE=""),
+                                    stdout=log, stderr=log)
+        deadline = time.monotonic() + 30
+        while "Not offered on the session bus" not in open(log_path, errors="replace").read():
+            if proc.poll() is not None or time.monotonic() > deadline:
+                raise base.Failure("the other copy did not say it leaves the name: "
+                                   + open(log_path, errors="replace").read()[-500:])
+            time.sleep(0.1)
+        if self.svc.owner_pid() != self.app_proc.pid:
+            raise base.Failure("the other copy took the name over")
+        self.procs.stop(proc)
+        self.ok("it says so on its terminal; the name stays with the first program")
+
     def refusals_before_a_route(self):
         self.step("before a route: refusals and argument checks")
         for error, method, sig, args in (
@@ -289,6 +313,7 @@ class DbusRun(base.Run):
             if pid != self.app_proc.pid:
                 raise base.Failure(f"{NAME} is held by pid {pid}, not by the program ({self.app_proc.pid})")
             self.ok(f"{NAME} held by pid {pid}")
+            self.another_copy(exe)
             self.refusals_before_a_route()
             self.route_that_does_not_load()
             self.load_route()

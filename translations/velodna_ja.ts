@@ -171,6 +171,13 @@ Exit status: 0 written, %1 route, stop or file refused, %2 bad command line.</so
     </message>
 </context>
 <context>
+    <name>ConsoleService</name>
+    <message>
+        <source>Not offered on the session bus: %1</source>
+        <translation>セッションバスには公開しません：%1</translation>
+    </message>
+</context>
+<context>
     <name>FileError</name>
     <message>
         <source>is a folder, not a file</source>

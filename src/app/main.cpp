@@ -9,6 +9,7 @@
 #include "app/TerminationSignals.h"
 #include "app/Translations.h"
 #include "app/VideoExport.h"
+#include "app/dbus/ConsoleService.h"
 #include "common/AppInfo.h"
 #include "common/Language.h"
 #include "common/QuietStart.h"
@@ -16,11 +17,13 @@
 #include "panel/ui/PanelArt.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QMessageBox>
 #include <QTextStream>
 #include <QThreadPool>
 #include <QtGui/qguiapplication_platform.h>
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -93,7 +96,8 @@ int main(int argc, char** argv)
     // console forward, says so and ends, having written nothing.
     const QString settingsPath = velodna::settingsWritePath(velodna::iniEnvironment());
     velodna::SingleInstance instance(settingsPath);
-    if (instance.claim() == velodna::SingleInstance::Claim::Running) {
+    const velodna::SingleInstance::Claim claim = instance.claim();
+    if (claim == velodna::SingleInstance::Claim::Running) {
         instance.askToRaise();
         QMessageBox box(QMessageBox::Information, QString::fromLatin1(velodna::kAppTitle),
                         velodna::SingleInstance::alreadyRunningText(settingsPath), QMessageBox::Ok);
@@ -117,6 +121,24 @@ int main(int argc, char** argv)
             [&instance] { velodna::reportFirstFrameAndExit([&instance] { instance.release(); }); });
     else
         velodnaApp.start();
+    // Other programs drive the console through the session bus; only the
+    // program that holds its settings file offers it, so a second copy never
+    // takes the name.
+    std::unique_ptr<velodna::ConsoleService> service;
+    // Without a session bus there is no one to offer it to, and nothing to say.
+    if (claim == velodna::SingleInstance::Claim::First && showsWindows && velodnaApp.console() &&
+        QDBusConnection::sessionBus().isConnected()) {
+        service = std::make_unique<velodna::ConsoleService>(*velodnaApp.console(), velodnaApp.panel());
+        QString failure;
+        if (!service->registerOn(QDBusConnection::sessionBus(), &failure)) {
+            QTextStream(stderr) << QString::fromLatin1(velodna::kAppTitle) << ": "
+                                << QCoreApplication::translate("ConsoleService",
+                                                               "Not offered on the session bus: %1")
+                                       .arg(failure)
+                                << "\n";
+            service.reset();
+        }
+    }
 
     return app.exec();
 }

@@ -36,6 +36,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
@@ -488,11 +489,25 @@ void frmCtl::Command1_Click(int i)
         routeText = joinedSelections(List2.data(), 5);
         sectionText = joinedSelections(List3.data(), 3);
     }
+    if (const std::optional<QString> failure = resetWith(routeText, sectionText))
+        showMessage(*failure);
+}
+
+void frmCtl::enterOnKeypad(const QString& routeText, const QString& sectionText)
+{
+    Label2[0]->setText(routeText);
+    Label2[0]->setAccessibleName(QStringLiteral("系統番号 ") + routeText);
+    Label2[2]->setText(sectionText);
+    Label2[2]->setAccessibleName(QStringLiteral("区間番号 ") + sectionText);
+    // As after typing the section last: further digits go to the section.
+    session_.state().EntryTarget = EntryTargetKind::Section;
+}
+
+std::optional<QString> frmCtl::resetWith(const QString& routeText, const QString& sectionText)
+{
     const ConsoleSession::Reset reset = session_.reset(routeText, sectionText);
-    if (!reset.loaded) {
-        showMessage(reset.message);
-        return;
-    }
+    if (!reset.loaded)
+        return reset.message;
     if (panel_) {
         panel_->setStopName(reset.selectingName);
         panel_->lampTest();
@@ -504,12 +519,16 @@ void frmCtl::Command1_Click(int i)
     Command2[1]->setEnabled(true);
     Check1->setEnabled(true);
     showPlan(session_.afterLampTest());
+    emit routeShown();
+    return std::nullopt;
 }
 
 void frmCtl::Command2_Click(int i)
 {
-    if (const std::optional<DisplayPlan> plan = session_.step(i == 1))
+    if (const std::optional<DisplayPlan> plan = session_.step(i == 1)) {
         showPlan(*plan);
+        emit stopShown();
+    }
 }
 
 bool frmCtl::DispData(int n, QString* failure)
@@ -606,6 +625,19 @@ void frmCtl::Check1_Click()
         if (plan)
             showPlan(*plan);
     }
+    emit stopShown();
+}
+
+void frmCtl::setDisplayClear(bool on)
+{
+    if (Check1->isChecked() == on)
+        return;
+    // The handler runs here rather than after the operation under way.
+    {
+        const QSignalBlocker quiet(Check1);
+        Check1->setChecked(on);
+    }
+    Check1_Click();
 }
 
 int frmCtl::backlightIndex() const
@@ -639,6 +671,19 @@ void frmCtl::Option4_Click(int i)
             showCritical(pictureFailureTitle(), pictureFailureMessage(load.code));
     }
     panel_->setLabelColour(choice.labelColour);
+}
+
+void frmCtl::setBacklight(int i)
+{
+    if (i < 0 || i >= kBacklightStateCount)
+        return;
+    // The button lit without its state change, which would be run after the
+    // operation under way; the buttons it unlights have nothing to do.
+    {
+        const QSignalBlocker quiet(Option4[i]);
+        Option4[i]->setChecked(true);
+    }
+    Option4_Click(i);
 }
 
 void frmCtl::HScroll1_Change(int i)
@@ -704,14 +749,18 @@ void frmCtl::Command8_Click()
 
 void frmCtl::cmdTapeNext_Click()
 {
-    if (const std::optional<DisplayPlan> plan = session_.tapeNext())
+    if (const std::optional<DisplayPlan> plan = session_.tapeNext()) {
         showPlan(*plan);
+        emit stopShown();
+    }
 }
 
 void frmCtl::cmdTapeBack_Click()
 {
-    if (const std::optional<DisplayPlan> plan = session_.tapeBack())
+    if (const std::optional<DisplayPlan> plan = session_.tapeBack()) {
         showPlan(*plan);
+        emit stopShown();
+    }
 }
 
 void frmCtl::cmdTapeStop_Click()

@@ -114,6 +114,26 @@ class frmCtl : public QWidget, public TapeView {
     // 0 (the list panel) or 1 (the keypad panel), whichever is shown.
     int frontPanel() const;
 
+    // For programs that drive the console from outside. Runs op after the
+    // lamp test or synchronous sound under way, as a click would be run.
+    void runAfterCurrent(std::function<void()> op) { runExclusive(std::move(op)); }
+    // The entry written into the keypad's displays, as typed there.
+    void enterOnKeypad(const QString& routeText, const QString& sectionText);
+    // The reset with the given entry. When the route does not load, its
+    // message is returned and nothing is shown.
+    std::optional<QString> resetWith(const QString& routeText, const QString& sectionText);
+    // The switches set as their own state change sets them.
+    void setDisplayClear(bool on);
+    void setBacklight(int i);
+
+  signals:
+    // After a reset has shown the first stop of its route.
+    void routeShown();
+    // After any other change of what the panel shows: a step, a tape step,
+    // display clear on or off.
+    void stopShown();
+
+  public:
     // The operations the console's controls run, and their state.
     ConsoleSession& session() { return session_; }
     ConsoleState& state() { return session_.state(); }

@@ -210,10 +210,15 @@ bool VideoFile::openFile()
 {
     if (auto wrong = refuseNonRegular(path_, PathUse::Write))
         return failedWith(wrong->text(Text::tr(kWrite)));
-    target_ = QFile::encodeName(path_);
+    // A link is followed, and the file it names is replaced.
+    const auto target = prepareReplacement(path_);
+    if (const auto* wrong = std::get_if<FileError>(&target))
+        return failedWith(wrong->text(Text::tr(kWrite)));
+    const QString& replaced = std::get<QString>(target);
+    target_ = QFile::encodeName(replaced);
     for (int attempt = 0; fd_ < 0 && attempt < 100; ++attempt) {
         temporary_ =
-            QFile::encodeName(temporaryNameFor(path_, ::getpid(), QString::fromLatin1(randomPart())));
+            QFile::encodeName(temporaryNameFor(replaced, ::getpid(), QString::fromLatin1(randomPart())));
         fd_ = ::open(temporary_.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd_ < 0 && errno != EEXIST) {
             const int err = errno;

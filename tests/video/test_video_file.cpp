@@ -1,6 +1,7 @@
 // Video files written through the encoder and read back with the probe: the
 // streams' lengths, the pictures within the codec's loss, the sound where it
 // was put, and nothing left behind by a cancel or a failure.
+#include "common/AtomicFile.h"
 #include "common/Unprivileged.h"
 #include "video/MediaProbe.h"
 #include "video/VideoEncoder.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace velodna {
@@ -251,6 +253,33 @@ TEST(VideoFileOpen, RefusesWhatCannotBeWritten)
         return refused && error.startsWith(target + QStringLiteral(": cannot write: ")) &&
                error.contains(QStringLiteral("Permission denied")) && entries(locked).isEmpty();
     });
+}
+
+// What a killed export left for the same file goes; a link stays a link and
+// the file it names gets the video.
+TEST(VideoFileOpen, RemovesLeftoversAndFollowsLinks)
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("real.mp4"));
+    const QString link = dir.filePath(QStringLiteral("run.mp4"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("real.mp4"), link));
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const QString leftover = temporaryNameFor(real, child, QStringLiteral("AbC123"));
+    ASSERT_TRUE(QFile(leftover).open(QIODevice::WriteOnly));
+
+    QString error;
+    auto sink = openVideoFile(link, formatFor(VideoCodec::H264Aac), &error);
+    ASSERT_TRUE(sink) << error.toStdString();
+    qint64 samples = 0;
+    ASSERT_TRUE(feed(*sink, 0, 3, samples) && sink->finish()) << sink->error().toStdString();
+    EXPECT_EQ(entries(dir.path()), (QStringList{QStringLiteral("real.mp4"), QStringLiteral("run.mp4")}));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    const auto info = probeMedia(real, &error);
+    ASSERT_TRUE(info) << error.toStdString();
+    EXPECT_EQ(info->videoFrames, 3);
 }
 
 // A really full file system: a small tmpfs in a mount namespace of this

@@ -16,6 +16,12 @@ command -v ffmpeg >/dev/null || { echo "no ffmpeg command" >&2; exit 1; }
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 
+# The host's share of the machine's time while the runs ran ("steal"),
+# and the load: figures from a busy machine say so.
+cpu_line() { awk '/^cpu / { print $2 + $3 + $4 + $5 + $6 + $7 + $8 + $9, $9 }' /proc/stat; }
+start_cpu="$(cpu_line)"
+start_load="$(cut -d' ' -f1 /proc/loadavg)"
+
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # codec suffix ffmpeg-options...
@@ -54,3 +60,6 @@ for codec in h264 vp9; do
             "$(awk -v k="$floor_m" 'BEGIN { printf "%.1f", k / 1024 }')"
     done
 done
+end_cpu="$(cpu_line)"
+echo "$start_cpu $end_cpu" | awk -v l0="$start_load" -v l1="$(cut -d' ' -f1 /proc/loadavg)" \
+    '{ printf "steal %.1f %%, load %s to %s\n", 100 * ($4 - $2) / ($3 - $1), l0, l1 }'

@@ -127,6 +127,7 @@ class VideoFile final : public VideoSink {
     SwrContext* resampler_ = nullptr;
     AVAudioFifo* fifo_ = nullptr;
     AVFrame* picture_ = nullptr;
+    AVFrame* source_ = nullptr;
     AVFrame* sound_ = nullptr;
     AVPacket* packet_ = nullptr;
     uint8_t** converted_ = nullptr;
@@ -308,11 +309,24 @@ bool VideoFile::openVideo()
     if (const int p = avcodec_parameters_from_context(videoStream_->codecpar, video_); p < 0)
         return failed(kStartVideo, p);
 
-    scaler_ = sws_getContext(video_->width, video_->height, AV_PIX_FMT_BGRA, video_->width, video_->height,
-                             AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    // The colour conversion is the costliest step after the encoder itself
+    // (a couple of milliseconds a frame on one thread at the panel's size),
+    // so it runs in slices on all processors.
+    scaler_ = sws_alloc_context();
     picture_ = av_frame_alloc();
-    if (!scaler_ || !picture_)
+    source_ = av_frame_alloc();
+    if (!scaler_ || !picture_ || !source_)
         return failed(kStartVideo, AVERROR(ENOMEM));
+    av_opt_set_int(scaler_, "srcw", video_->width, 0);
+    av_opt_set_int(scaler_, "srch", video_->height, 0);
+    av_opt_set_int(scaler_, "src_format", AV_PIX_FMT_BGRA, 0);
+    av_opt_set_int(scaler_, "dstw", video_->width, 0);
+    av_opt_set_int(scaler_, "dsth", video_->height, 0);
+    av_opt_set_int(scaler_, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(scaler_, "sws_flags", SWS_BICUBIC, 0);
+    av_opt_set_int(scaler_, "threads", 0, 0);
+    if (const int s = sws_init_context(scaler_, nullptr, nullptr); s < 0)
+        return failed(kStartVideo, s);
     picture_->format = video_->pix_fmt;
     picture_->width = video_->width;
     picture_->height = video_->height;
@@ -425,9 +439,21 @@ bool VideoFile::addFrame(const QImage& frame)
             : frame.convertToFormat(QImage::Format_RGB32);
     if (const int r = av_frame_make_writable(picture_); r < 0)
         return failed(kEncodePicture, r);
-    const uint8_t* planes[1] = {rgb.constBits()};
-    const int strides[1] = {int(rgb.bytesPerLine())};
-    sws_scale(scaler_, planes, strides, 0, rgb.height(), picture_->data, picture_->linesize);
+    // The picture's pixels are lent to the conversion, not copied.
+    source_->buf[0] = av_buffer_create(
+        const_cast<uint8_t*>(rgb.constBits()), size_t(rgb.sizeInBytes()), [](void*, uint8_t*) {}, nullptr,
+        AV_BUFFER_FLAG_READONLY);
+    if (!source_->buf[0])
+        return failed(kEncodePicture, AVERROR(ENOMEM));
+    source_->data[0] = const_cast<uint8_t*>(rgb.constBits());
+    source_->linesize[0] = int(rgb.bytesPerLine());
+    source_->width = rgb.width();
+    source_->height = rgb.height();
+    source_->format = AV_PIX_FMT_BGRA;
+    const int converted = sws_scale_frame(scaler_, picture_, source_);
+    av_frame_unref(source_);
+    if (converted < 0)
+        return failed(kEncodePicture, converted);
     picture_->pts = videoPts_++;
     return encode(video_, videoStream_, picture_, kEncodePicture);
 }
@@ -485,10 +511,12 @@ bool VideoFile::addAudio(const float* interleaved, qint64 frames)
 
 bool VideoFile::finish()
 {
-    if (!muxer_ || finished_) {
+    if (finished_)
+        return true;
+    if (!muxer_) {
         if (error_.isEmpty())
             error_ = Text::tr("%1: the file is closed").arg(path_);
-        return finished_ && error_.isEmpty();
+        return false;
     }
     if (!sound_ && !(sound_ = av_frame_alloc()))
         return failed(kEncodeSound, AVERROR(ENOMEM));
@@ -543,6 +571,7 @@ void VideoFile::release()
         fifo_ = nullptr;
     }
     av_frame_free(&picture_);
+    av_frame_free(&source_);
     av_frame_free(&sound_);
     av_packet_free(&packet_);
     if (converted_) {

@@ -6,6 +6,9 @@
 // arrive, so memory does not grow with the run. The file is written under a
 // temporary name beside the target and renamed into place by finish(); a
 // failure or cancel() removes it, so nothing half-written is ever left.
+// Pictures and sound should come roughly side by side: the file interleaves
+// them, and holds back what runs ahead of the other stream (up to about ten
+// seconds' worth).
 #include "video/VideoSink.h"
 
 #include <QString>

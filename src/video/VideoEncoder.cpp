@@ -7,9 +7,14 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 extern "C" {
@@ -78,6 +83,9 @@ constexpr int kIoBufferBytes = 1 << 16;
 // Sound is converted in pieces of this many sample frames, whatever the size
 // of the chunks it comes in.
 constexpr int kConvertFrames = 4096;
+// Pictures and pieces of sound waiting for the encoding thread; the caller
+// waits when this many are queued, so memory stays bounded.
+constexpr size_t kQueueDepth = 16;
 
 class VideoFile final : public VideoSink {
   public:
@@ -97,8 +105,12 @@ class VideoFile final : public VideoSink {
     bool openFile();
     bool openVideo();
     bool openAudio();
-    bool encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, const char* step);
+    QString encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, const char* step);
     bool encodeAudioFrames(bool last);
+    bool post(AVFrame* frame, bool video);
+    void work();
+    void stopWorker(bool abandon);
+    QString describe(const char* step, int err) const;
     bool failed(const char* step, int err);
     bool failedWith(const QString& text);
     void discard();
@@ -112,7 +124,7 @@ class VideoFile final : public VideoSink {
     QByteArray target_;
     QByteArray temporary_;
     int fd_ = -1;
-    int ioErrno_ = 0;
+    std::atomic<int> ioErrno_ = 0; // set on the encoding thread
     bool finished_ = false;
     bool broken_ = false;
     QString error_;
@@ -126,13 +138,26 @@ class VideoFile final : public VideoSink {
     SwsContext* scaler_ = nullptr;
     SwrContext* resampler_ = nullptr;
     AVAudioFifo* fifo_ = nullptr;
-    AVFrame* picture_ = nullptr;
     AVFrame* source_ = nullptr;
-    AVFrame* sound_ = nullptr;
     AVPacket* packet_ = nullptr;
     uint8_t** converted_ = nullptr;
     qint64 videoPts_ = 0;
     qint64 audioPts_ = 0;
+
+    // The encoders and the file belong to the encoding thread from the end
+    // of open() until it is stopped; the caller converts and queues.
+    struct Queued {
+        AVFrame* frame;
+        bool video;
+    };
+    std::thread worker_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::condition_variable space_;
+    std::deque<Queued> queue_;
+    bool stopping_ = false;
+    bool abandon_ = false;
+    QString workerError_;
 };
 
 int VideoFile::writeBytes(void* opaque, uint8_t* data, int size)
@@ -175,13 +200,17 @@ bool VideoFile::failedWith(const QString& text)
     return false;
 }
 
-bool VideoFile::failed(const char* step, int err)
+QString VideoFile::describe(const char* step, int err) const
 {
     // A write the system refused is the file's failure, whatever step met it.
     if (ioErrno_ != 0)
-        return failedWith(
-            QStringLiteral("%1: %2: %3").arg(path_, Text::tr(kWrite), systemErrorText(ioErrno_)));
-    return failedWith(QStringLiteral("%1: %2: %3").arg(path_, Text::tr(step), reasonOf(err)));
+        return QStringLiteral("%1: %2: %3").arg(path_, Text::tr(kWrite), systemErrorText(ioErrno_));
+    return QStringLiteral("%1: %2: %3").arg(path_, Text::tr(step), reasonOf(err));
+}
+
+bool VideoFile::failed(const char* step, int err)
+{
+    return failedWith(describe(step, err));
 }
 
 bool VideoFile::open()
@@ -204,7 +233,10 @@ bool VideoFile::open()
     if (format_.channels < 1 || format_.channels > 2)
         return failedWith(
             Text::tr("%1: %2 sound channels cannot be encoded (1 or 2)").arg(path_).arg(format_.channels));
-    return openFile() && openVideo() && openAudio();
+    if (!openFile() || !openVideo() || !openAudio())
+        return false;
+    worker_ = std::thread([this] { work(); });
+    return true;
 }
 
 bool VideoFile::openFile()
@@ -313,9 +345,8 @@ bool VideoFile::openVideo()
     // (a couple of milliseconds a frame on one thread at the panel's size),
     // so it runs in slices on all processors.
     scaler_ = sws_alloc_context();
-    picture_ = av_frame_alloc();
     source_ = av_frame_alloc();
-    if (!scaler_ || !picture_ || !source_)
+    if (!scaler_ || !source_)
         return failed(kStartVideo, AVERROR(ENOMEM));
     av_opt_set_int(scaler_, "srcw", video_->width, 0);
     av_opt_set_int(scaler_, "srch", video_->height, 0);
@@ -327,11 +358,6 @@ bool VideoFile::openVideo()
     av_opt_set_int(scaler_, "threads", 0, 0);
     if (const int s = sws_init_context(scaler_, nullptr, nullptr); s < 0)
         return failed(kStartVideo, s);
-    picture_->format = video_->pix_fmt;
-    picture_->width = video_->width;
-    picture_->height = video_->height;
-    if (const int b = av_frame_get_buffer(picture_, 0); b < 0)
-        return failed(kStartVideo, b);
     return true;
 }
 
@@ -398,22 +424,83 @@ bool VideoFile::openAudio()
     return true;
 }
 
-bool VideoFile::encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, const char* step)
+// Empty, or what went wrong.
+QString VideoFile::encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, const char* step)
 {
     int r = avcodec_send_frame(codec, frame);
     if (r < 0)
-        return failed(step, r);
+        return describe(step, r);
     for (;;) {
         r = avcodec_receive_packet(codec, packet_);
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
-            return true;
+            return {};
         if (r < 0)
-            return failed(step, r);
+            return describe(step, r);
         av_packet_rescale_ts(packet_, codec->time_base, stream->time_base);
         packet_->stream_index = stream->index;
         if ((r = av_interleaved_write_frame(muxer_, packet_)) < 0)
-            return failed(kWrite, r);
+            return describe(kWrite, r);
     }
+}
+
+void VideoFile::work()
+{
+    for (;;) {
+        Queued next{};
+        {
+            std::unique_lock lock(mutex_);
+            ready_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+            if (abandon_ || queue_.empty())
+                return;
+            next = queue_.front();
+            queue_.pop_front();
+        }
+        space_.notify_one();
+        const QString failure = next.video ? encode(video_, videoStream_, next.frame, kEncodePicture)
+                                           : encode(audio_, audioStream_, next.frame, kEncodeSound);
+        av_frame_free(&next.frame);
+        if (!failure.isEmpty()) {
+            {
+                std::lock_guard lock(mutex_);
+                workerError_ = failure;
+            }
+            space_.notify_all();
+            return;
+        }
+    }
+}
+
+bool VideoFile::post(AVFrame* frame, bool video)
+{
+    std::unique_lock lock(mutex_);
+    space_.wait(lock, [this] { return queue_.size() < kQueueDepth || !workerError_.isEmpty(); });
+    if (!workerError_.isEmpty()) {
+        av_frame_free(&frame);
+        const QString failure = workerError_;
+        lock.unlock();
+        return failedWith(failure);
+    }
+    queue_.push_back({frame, video});
+    lock.unlock();
+    ready_.notify_one();
+    return true;
+}
+
+// Without abandon, the thread encodes what is queued first.
+void VideoFile::stopWorker(bool abandon)
+{
+    if (!worker_.joinable())
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        abandon_ = abandon;
+    }
+    ready_.notify_all();
+    worker_.join();
+    for (Queued& q : queue_)
+        av_frame_free(&q.frame);
+    queue_.clear();
 }
 
 bool VideoFile::addFrame(const QImage& frame)
@@ -437,25 +524,30 @@ bool VideoFile::addFrame(const QImage& frame)
         f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied
             ? frame
             : frame.convertToFormat(QImage::Format_RGB32);
-    if (const int r = av_frame_make_writable(picture_); r < 0)
-        return failed(kEncodePicture, r);
+    AVFrame* picture = av_frame_alloc();
+    if (!picture)
+        return failed(kEncodePicture, AVERROR(ENOMEM));
     // The picture's pixels are lent to the conversion, not copied.
     source_->buf[0] = av_buffer_create(
         const_cast<uint8_t*>(rgb.constBits()), size_t(rgb.sizeInBytes()), [](void*, uint8_t*) {}, nullptr,
         AV_BUFFER_FLAG_READONLY);
-    if (!source_->buf[0])
+    if (!source_->buf[0]) {
+        av_frame_free(&picture);
         return failed(kEncodePicture, AVERROR(ENOMEM));
+    }
     source_->data[0] = const_cast<uint8_t*>(rgb.constBits());
     source_->linesize[0] = int(rgb.bytesPerLine());
     source_->width = rgb.width();
     source_->height = rgb.height();
     source_->format = AV_PIX_FMT_BGRA;
-    const int converted = sws_scale_frame(scaler_, picture_, source_);
+    const int converted = sws_scale_frame(scaler_, picture, source_);
     av_frame_unref(source_);
-    if (converted < 0)
+    if (converted < 0) {
+        av_frame_free(&picture);
         return failed(kEncodePicture, converted);
-    picture_->pts = videoPts_++;
-    return encode(video_, videoStream_, picture_, kEncodePicture);
+    }
+    picture->pts = videoPts_++;
+    return post(picture, true);
 }
 
 bool VideoFile::encodeAudioFrames(bool last)
@@ -463,20 +555,24 @@ bool VideoFile::encodeAudioFrames(bool last)
     const int frameSize = audio_->frame_size > 0 ? audio_->frame_size : 1024;
     while (av_audio_fifo_size(fifo_) >= frameSize || (last && av_audio_fifo_size(fifo_) > 0)) {
         const int n = std::min(frameSize, av_audio_fifo_size(fifo_));
-        av_frame_unref(sound_);
-        sound_->nb_samples = n;
-        sound_->format = audio_->sample_fmt;
-        sound_->sample_rate = audio_->sample_rate;
-        int r = av_channel_layout_copy(&sound_->ch_layout, &audio_->ch_layout);
+        AVFrame* sound = av_frame_alloc();
+        if (!sound)
+            return failed(kEncodeSound, AVERROR(ENOMEM));
+        sound->nb_samples = n;
+        sound->format = audio_->sample_fmt;
+        sound->sample_rate = audio_->sample_rate;
+        int r = av_channel_layout_copy(&sound->ch_layout, &audio_->ch_layout);
         if (r >= 0)
-            r = av_frame_get_buffer(sound_, 0);
-        if (r < 0)
+            r = av_frame_get_buffer(sound, 0);
+        if (r >= 0 && av_audio_fifo_read(fifo_, reinterpret_cast<void**>(sound->data), n) != n)
+            r = AVERROR_BUG;
+        if (r < 0) {
+            av_frame_free(&sound);
             return failed(kEncodeSound, r);
-        if (av_audio_fifo_read(fifo_, reinterpret_cast<void**>(sound_->data), n) != n)
-            return failed(kEncodeSound, AVERROR_BUG);
-        sound_->pts = audioPts_;
+        }
+        sound->pts = audioPts_;
         audioPts_ += n;
-        if (!encode(audio_, audioStream_, sound_, kEncodeSound))
+        if (!post(sound, false))
             return false;
     }
     return true;
@@ -491,8 +587,6 @@ bool VideoFile::addAudio(const float* interleaved, qint64 frames)
     }
     if (frames < 0 || (frames > 0 && !interleaved))
         return failedWith(Text::tr("%1: %2 sound frames cannot be taken").arg(path_).arg(frames));
-    if (!sound_ && !(sound_ = av_frame_alloc()))
-        return failed(kEncodeSound, AVERROR(ENOMEM));
     while (frames > 0) {
         const int n = int(std::min<qint64>(frames, kConvertFrames));
         const auto* in = reinterpret_cast<const uint8_t*>(interleaved);
@@ -518,13 +612,18 @@ bool VideoFile::finish()
             error_ = Text::tr("%1: the file is closed").arg(path_);
         return false;
     }
-    if (!sound_ && !(sound_ = av_frame_alloc()))
-        return failed(kEncodeSound, AVERROR(ENOMEM));
     // The last short piece of sound goes out as it is: both encoders mark
     // the padding, so the file's sound is as long as what came.
-    if (!encodeAudioFrames(true) || !encode(audio_, audioStream_, nullptr, kEncodeSound) ||
-        !encode(video_, videoStream_, nullptr, kEncodePicture))
+    if (!encodeAudioFrames(true))
         return false;
+    stopWorker(false);
+    if (!workerError_.isEmpty())
+        return failedWith(workerError_);
+    QString failure = encode(audio_, audioStream_, nullptr, kEncodeSound);
+    if (failure.isEmpty())
+        failure = encode(video_, videoStream_, nullptr, kEncodePicture);
+    if (!failure.isEmpty())
+        return failedWith(failure);
     if (const int r = av_write_trailer(muxer_); r < 0)
         return failed(kFinishFile, r);
     avio_flush(io_);
@@ -570,9 +669,7 @@ void VideoFile::release()
         av_audio_fifo_free(fifo_);
         fifo_ = nullptr;
     }
-    av_frame_free(&picture_);
     av_frame_free(&source_);
-    av_frame_free(&sound_);
     av_packet_free(&packet_);
     if (converted_) {
         av_freep(&converted_[0]);
@@ -582,6 +679,7 @@ void VideoFile::release()
 
 void VideoFile::discard()
 {
+    stopWorker(true);
     release();
     if (fd_ >= 0) {
         ::close(fd_);

@@ -6,9 +6,12 @@
 // arrive, so memory does not grow with the run. The file is written under a
 // temporary name beside the target and renamed into place by finish(); a
 // failure or cancel() removes it, so nothing half-written is ever left.
-// Pictures and sound should come roughly side by side: the file interleaves
-// them, and holds back what runs ahead of the other stream (up to about ten
-// seconds' worth).
+//
+// The encoders work on a thread of their own behind a short queue, so the
+// caller (one thread) can draw the next picture meanwhile; a failure there
+// comes back from the next call. Pictures and sound should come roughly
+// side by side: the file interleaves them, and holds back what runs ahead
+// of the other stream (up to about ten seconds' worth).
 #include "video/VideoSink.h"
 
 #include <QString>

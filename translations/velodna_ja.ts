@@ -406,6 +406,77 @@ Exit status: 0 written, %1 route, stop or file refused, %2 bad command line.</so
     </message>
 </context>
 <context>
+    <name>VideoFile</name>
+    <message>
+        <source>cannot start the file</source>
+        <translation>ファイルを始められません</translation>
+    </message>
+    <message>
+        <source>cannot start the video encoder</source>
+        <translation>映像のエンコーダーを始められません</translation>
+    </message>
+    <message>
+        <source>cannot start the sound encoder</source>
+        <translation>音声のエンコーダーを始められません</translation>
+    </message>
+    <message>
+        <source>cannot encode a picture</source>
+        <translation>映像の 1 コマをエンコードできません</translation>
+    </message>
+    <message>
+        <source>cannot encode sound</source>
+        <translation>音声をエンコードできません</translation>
+    </message>
+    <message>
+        <source>cannot finish the file</source>
+        <translation>ファイルを書き終えられません</translation>
+    </message>
+    <message>
+        <source>cannot write</source>
+        <translation>書き込めません</translation>
+    </message>
+    <message>
+        <source>%1: the picture size %2 × %3 cannot be encoded (1 to %4 pixels a side)</source>
+        <translation>%1: 画像の大きさ %2 × %3 はエンコードできません (一辺 1～%4 ピクセル)</translation>
+    </message>
+    <message>
+        <source>%1: the picture size %2 × %3 is not of even numbers</source>
+        <translation>%1: 画像の大きさ %2 × %3 が偶数ではありません</translation>
+    </message>
+    <message>
+        <source>%1: %2 frames a second cannot be encoded (1 to 240)</source>
+        <translation>%1: 毎秒 %2 コマはエンコードできません (1～240)</translation>
+    </message>
+    <message>
+        <source>%1: %2 sound channels cannot be encoded (1 or 2)</source>
+        <translation>%1: %2 チャンネルの音声はエンコードできません (1 か 2)</translation>
+    </message>
+    <message>
+        <source>%1: cannot start the video encoder: this system&apos;s FFmpeg has no %2</source>
+        <translation>%1: 映像のエンコーダーを始められません: このシステムの FFmpeg に %2 がありません</translation>
+    </message>
+    <message>
+        <source>%1: cannot start the sound encoder: this system&apos;s FFmpeg has no %2</source>
+        <translation>%1: 音声のエンコーダーを始められません: このシステムの FFmpeg に %2 がありません</translation>
+    </message>
+    <message>
+        <source>%1: sound at %2 Hz cannot be encoded</source>
+        <translation>%1: %2 Hz の音声はエンコードできません</translation>
+    </message>
+    <message>
+        <source>%1: the file is closed</source>
+        <translation>%1: ファイルはもう閉じています</translation>
+    </message>
+    <message>
+        <source>%1: a picture of %2 × %3 came for a video of %4 × %5</source>
+        <translation>%1: %4 × %5 の動画に %2 × %3 の画像が来ました</translation>
+    </message>
+    <message>
+        <source>%1: %2 sound frames cannot be taken</source>
+        <translation>%1: %2 サンプルフレームの音声は受け付けられません</translation>
+    </message>
+</context>
+<context>
     <name>hy3tool</name>
     <message>
         <source>cannot read</source>

@@ -1,5 +1,7 @@
 #include "app/VideoExport.h"
 
+#include "video/VideoEncoder.h"
+
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/HeadlessRun.h"
@@ -568,11 +570,7 @@ int exportVideo(const VideoExportRequest& request, VideoSink& sink, QTextStream&
 
 std::unique_ptr<VideoSink> makeVideoFileSink(const QString& path, const VideoFormat& format, QString* error)
 {
-    (void)path;
-    (void)format;
-    if (error)
-        *error = QStringLiteral("video encoding is not built in");
-    return nullptr;
+    return openVideoFile(path, format, error);
 }
 
 int runVideoExportCommand(const VideoExportRequest& request, QTextStream& err)

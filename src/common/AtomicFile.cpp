@@ -297,6 +297,15 @@ std::optional<FileError> writeFileAtomically(const QString& path, const QByteArr
     return std::nullopt;
 }
 
+std::variant<QString, FileError> prepareReplacement(const QString& path)
+{
+    QByteArray target;
+    if (const int err = resolveLinks(QFile::encodeName(path), target))
+        return systemError(path, err);
+    removeLeftovers(folderOf(target), baseOf(target));
+    return QFile::decodeName(target);
+}
+
 std::optional<FileError> refuseNonRegular(const QString& path, PathUse use)
 {
     struct stat st {};

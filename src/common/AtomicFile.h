@@ -40,6 +40,12 @@ std::optional<FileError> writeFileAtomically(const QString& path, const QByteArr
 // by process pid; the last part is random.
 QString temporaryNameFor(const QString& target, qint64 pid, const QString& random);
 
+// For a writer that streams into a temporary file of its own (named by
+// temporaryNameFor) and renames it into place: the file a write of path
+// really replaces, links followed as writeFileAtomically follows them. On the
+// way, the temporary files for it that killed writers left are removed.
+std::variant<QString, FileError> prepareReplacement(const QString& path);
+
 // Whether path can be read as a file (must exist) or written as one (may be
 // missing, or a link to nothing yet). Only stat is used, so a pipe or a device
 // is refused without being opened.

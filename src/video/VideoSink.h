@@ -15,8 +15,8 @@ enum class VideoCodec {
 };
 
 struct VideoFormat {
-    QSize size;     // of every frame, in pixels (even numbers)
-    int fps = 30;   // frames a second
+    QSize size;   // of every frame, in pixels (even numbers)
+    int fps = 30; // frames a second
     int audioRate = 48000;
     int channels = 2;
     VideoCodec codec = VideoCodec::H264Aac;

@@ -290,6 +290,36 @@ class DbusRun(base.Run):
         self.check_state(self.svc.wait_signal("StopChanged"), 2, "a step made during the lamp test")
         self.ok("both signals raised by the console's own buttons; a step made meanwhile came after the reset")
 
+    def velodnactl_drives_the_route(self, ctl):
+        self.step("velodnactl sets route 12, runs it to its end and its watch follows")
+        import json
+        import subprocess
+        watch = subprocess.Popen([ctl, "watch"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        try:
+            time.sleep(0.5)
+            for args in (["route", "12", "1"], ["run", "--interval", "0.05"]):
+                done = subprocess.run([ctl] + args, capture_output=True, text=True, timeout=60)
+                if done.returncode != 0:
+                    raise base.Failure(f"velodnactl {' '.join(args)} ended with {done.returncode}: "
+                                       f"{done.stdout}{done.stderr}")
+                self.svc.pump()
+            done = subprocess.run([ctl, "state", "--json"], capture_output=True, text=True, timeout=30)
+            st = json.loads(done.stdout)
+            count = st.get("stopCount", 0)
+            if count < 2 or st.get("stopIndex") != count:
+                raise base.Failure(f"velodnactl state after the run: {done.stdout}")
+            self.same_as_cells(self.svc.state(), count)
+        finally:
+            time.sleep(0.3)
+            watch.terminate()
+            out, _ = watch.communicate(timeout=10)
+        lines = out.splitlines()
+        loaded = sum(1 for l in lines if l.startswith("RouteLoaded"))
+        changed = sum(1 for l in lines if l.startswith("StopChanged"))
+        if loaded != 1 or changed != count - 1:
+            raise base.Failure(f"watch printed {loaded} RouteLoaded and {changed} StopChanged lines:\n{out}")
+        self.ok(f"{count} stops driven by velodnactl; its watch printed each change; the cells show the last")
+
     def run(self):
         launcher = base.find_bus_launcher()
         if not all((base.importlib.util.find_spec("pyatspi"), launcher, base.shutil.which("dbus-daemon"))):
@@ -321,6 +351,8 @@ class DbusRun(base.Run):
             self.switches()
             self.dialog_open()
             self.console_click()
+            if self.args.ctl:
+                self.velodnactl_drives_the_route(self.args.ctl)
             self.close_program()
             base.say(f"PASS in {time.monotonic() - self.started:.1f} s")
             return 0
@@ -342,6 +374,7 @@ class DbusRun(base.Run):
 def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--exe", required=True)
+    p.add_argument("--ctl", help="velodnactl, to drive the program with it too")
     args = p.parse_args()
     args.display_clear = args.second_start = args.synchronous_sound = False
     args.screenshots = args.in4tool = None

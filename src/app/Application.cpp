@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/AfterFirstFrame.h"
+#include "app/VideoExportDialog.h"
 #include "app/ViewSettings.h"
 
 #include "common/AppInfo.h"
@@ -212,6 +213,8 @@ void Application::load()
 void Application::start(std::function<void()> exitAtFirstFrame)
 {
     load();
+    if (!videoExporter_)
+        videoExporter_ = new VideoExporter(*this, panelMenu_->exportVideoAction());
     panel_->show();
     restoreView();
     if (exitAtFirstFrame)

@@ -18,6 +18,7 @@ class frmCtl;
 class frmOption;
 class MediaBackend;
 class SoundChannels;
+class VideoExporter;
 class VoiceAdjustDialog;
 
 class Application : public QObject {
@@ -42,6 +43,8 @@ class Application : public QObject {
     AnnouncementTape* tape() const { return tape_.get(); }
     PanelFullScreen* fullScreen() const { return fullScreen_.get(); }
     PanelMenu* panelMenu() const { return panelMenu_; }
+    // The panel menu's video export; made by start().
+    VideoExporter* videoExporter() const { return videoExporter_; }
     MediaBackend* media() const { return media_.get(); }
 
     // Ends the program as a confirmed exit does, settings saved, without the
@@ -76,6 +79,7 @@ class Application : public QObject {
     // Holds the panel while it is full screen, so it goes before the panel.
     std::unique_ptr<PanelFullScreen> fullScreen_;
     PanelMenu* panelMenu_ = nullptr; // owned by the panel
+    VideoExporter* videoExporter_ = nullptr; // owned by the menu's action
     std::unique_ptr<frmOption> options_;
     std::unique_ptr<frmCtl> console_;
     std::unique_ptr<AnnouncementTape> tape_;

@@ -600,7 +600,19 @@ int runVideoExportCommand(const VideoExportRequest& request, QTextStream& err)
         err.flush();
     };
     VideoProgressFn progress;
-    if (terminal)
+    // The program's own export dialog runs this in a child and reads its
+    // progress, one plain line a change, from the standard output.
+    if (qEnvironmentVariableIntValue("VELODNA_PROGRESS_LINES") == 1) {
+        progress = [last = QByteArray()](const VideoProgress& p) mutable {
+            const QByteArray text = QByteArray::number(p.stop) + ' ' + QByteArray::number(p.stops) + ' ' +
+                                    QByteArray::number(int(p.done * 1000)) + '\n';
+            if (text == last)
+                return;
+            last = text;
+            std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+            std::fflush(stdout);
+        };
+    } else if (terminal)
         progress = [&](const VideoProgress& p) {
             const double done = p.done;
             const qint64 left =

@@ -37,13 +37,17 @@ std::optional<QString> writePanelPng(const QImage& image, const QString& path)
 }
 
 PanelMenu::PanelMenu(Form1* panel, PanelFullScreen* fullScreen)
-    : QObject(panel), panel_(panel), fullScreen_(fullScreen), saveImage_(new QAction(QStringLiteral("画像として保存..."), this))
+    : QObject(panel), panel_(panel), fullScreen_(fullScreen),
+      saveImage_(new QAction(QStringLiteral("画像として保存..."), this)),
+      exportVideo_(new QAction(QStringLiteral("動画に書き出す..."), this))
 {
     saveImage_->setObjectName(QStringLiteral("MnuSaveImage"));
+    exportVideo_->setObjectName(QStringLiteral("MnuExportVideo"));
     connect(saveImage_, &QAction::triggered, this, &PanelMenu::saveImage);
 
     askPath = [](QWidget* owner, const QString& startPath) {
-        return Qv3SaveFileDlg(owner, QStringLiteral("PNG 画像 (*.png)"), startPath, QStringLiteral("画像として保存"));
+        return Qv3SaveFileDlg(owner, QStringLiteral("PNG 画像 (*.png)"), startPath,
+                              QStringLiteral("画像として保存"));
     };
     showFailure = [](QWidget* owner, const QString& text) {
         QMessageBox::warning(owner, QString::fromLatin1(kAppTitle), text);
@@ -55,6 +59,7 @@ PanelMenu::PanelMenu(Form1* panel, PanelFullScreen* fullScreen)
     if (fullScreen)
         panel_->addAction(fullScreen->toggleAction());
     panel_->addAction(saveImage_);
+    panel_->addAction(exportVideo_);
 }
 
 void PanelMenu::saveImage()

@@ -26,13 +26,15 @@ QImage renderPanelImage(Form1& panel);
 // older one. Returns why it failed (the system's reason), or nothing.
 std::optional<QString> writePanelPng(const QImage& image, const QString& path);
 
-// The panel's right-click menu: "全画面表示" and "画像として保存...".
+// The panel's right-click menu: "全画面表示", "画像として保存..." and
+// "動画に書き出す..." (whose work the program connects; the panel has no runs).
 class PanelMenu : public QObject {
     Q_OBJECT
   public:
     PanelMenu(Form1* panel, PanelFullScreen* fullScreen);
 
     QAction* saveImageAction() const { return saveImage_; }
+    QAction* exportVideoAction() const { return exportVideo_; }
     // "画像として保存...": asks for a file, then writes the panel to it.
     void saveImage();
 
@@ -45,6 +47,7 @@ class PanelMenu : public QObject {
     Form1* panel_;
     QPointer<PanelFullScreen> fullScreen_;
     QAction* saveImage_;
+    QAction* exportVideo_;
     QString lastPath_;
 };
 

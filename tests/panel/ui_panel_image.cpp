@@ -33,14 +33,15 @@ struct PanelPicture : ::testing::Test {
     }
 };
 
-TEST_F(PanelPicture, TheMenuOffersFullScreenThenSaving)
+TEST_F(PanelPicture, TheMenuOffersFullScreenThenSavingThenTheVideo)
 {
     EXPECT_EQ(panel.contextMenuPolicy(), Qt::ActionsContextMenu);
     const QList<QAction*> actions = panel.actions();
-    ASSERT_EQ(actions.size(), 2);
+    ASSERT_EQ(actions.size(), 3);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("全画面表示"));
     EXPECT_EQ(actions[0]->shortcut(), QKeySequence(PanelFullScreen::kToggleKey));
     EXPECT_EQ(actions[1]->text(), QStringLiteral("画像として保存..."));
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("動画に書き出す..."));
 }
 
 TEST_F(PanelPicture, SavesThePanelPixelForPixel)

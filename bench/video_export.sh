@@ -11,8 +11,10 @@ set -eu
 build="$(cd "${1:-build}" && pwd)"
 runs="${2:-3}"
 src="$(cd "$(dirname "$0")/.." && pwd)"
-[ -x "$build/VelodnaDar4" ] && [ -x "$build/bench/video_route_raw" ] ||
-    { echo "build the targets VelodnaDar4 and video_route_raw" >&2; exit 1; }
+if [ ! -x "$build/VelodnaDar4" ] || [ ! -x "$build/bench/video_route_raw" ]; then
+    echo "build the targets VelodnaDar4 and video_route_raw" >&2
+    exit 1
+fi
 [ ! -e "$build/VelodnaDar4.in4" ] || { echo "$build/VelodnaDar4.in4 exists: move it away" >&2; exit 1; }
 command -v ffmpeg >/dev/null || { echo "no ffmpeg command" >&2; exit 1; }
 tmp="$(mktemp -d)"

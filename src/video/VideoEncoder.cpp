@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -86,6 +87,7 @@ constexpr int kConvertFrames = 4096;
 // Pictures and pieces of sound waiting for the encoding thread; the caller
 // waits when this many are queued, so memory stays bounded.
 constexpr size_t kQueueDepth = 16;
+constexpr unsigned kMaxEncoderThreads = 4;
 
 class VideoFile final : public VideoSink {
   public:
@@ -142,6 +144,9 @@ class VideoFile final : public VideoSink {
     AVPacket* packet_ = nullptr;
     uint8_t** converted_ = nullptr;
     qint64 videoPts_ = 0;
+    // The last converted picture and the image it came from.
+    AVFrame* lastPicture_ = nullptr;
+    qint64 lastKey_ = 0;
     qint64 audioPts_ = 0;
 
     // The encoders and the file belong to the encoding thread from the end
@@ -302,7 +307,10 @@ bool VideoFile::openVideo()
     video_->time_base = AVRational{1, format_.fps};
     video_->framerate = AVRational{format_.fps, 1};
     video_->gop_size = format_.fps * kKeyFrameSeconds;
-    video_->thread_count = 0; // as many as the machine has
+    // A few threads at most: the picture is small, and more of them only
+    // wait on each other and on the caller drawing the next frame, while
+    // their lookahead holds more frames in memory.
+    video_->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxEncoderThreads));
     // swscale turns RGB into limited-range BT.601 unless told otherwise; the
     // file says so, so a player turns it back the same way.
     video_->color_range = AVCOL_RANGE_MPEG;
@@ -341,9 +349,10 @@ bool VideoFile::openVideo()
     if (const int p = avcodec_parameters_from_context(videoStream_->codecpar, video_); p < 0)
         return failed(kStartVideo, p);
 
-    // The colour conversion is the costliest step after the encoder itself
-    // (a couple of milliseconds a frame on one thread at the panel's size),
-    // so it runs in slices on all processors.
+    // The colour conversion runs on the caller's thread in one piece: split
+    // over all processors for every frame, its slices cost more in waking
+    // threads than they save, and they take processors from the encoder.
+    // A picture that did not change is not converted again.
     scaler_ = sws_alloc_context();
     source_ = av_frame_alloc();
     if (!scaler_ || !source_)
@@ -355,7 +364,7 @@ bool VideoFile::openVideo()
     av_opt_set_int(scaler_, "dsth", video_->height, 0);
     av_opt_set_int(scaler_, "dst_format", AV_PIX_FMT_YUV420P, 0);
     av_opt_set_int(scaler_, "sws_flags", SWS_BICUBIC, 0);
-    av_opt_set_int(scaler_, "threads", 0, 0);
+    av_opt_set_int(scaler_, "threads", 1, 0);
     if (const int s = sws_init_context(scaler_, nullptr, nullptr); s < 0)
         return failed(kStartVideo, s);
     return true;
@@ -524,6 +533,14 @@ bool VideoFile::addFrame(const QImage& frame)
         f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied
             ? frame
             : frame.convertToFormat(QImage::Format_RGB32);
+    if (lastPicture_ && frame.cacheKey() == lastKey_) {
+        // The encoders copy what they take, so the converted planes are shared.
+        AVFrame* again = av_frame_clone(lastPicture_);
+        if (!again)
+            return failed(kEncodePicture, AVERROR(ENOMEM));
+        again->pts = videoPts_++;
+        return post(again, true);
+    }
     AVFrame* picture = av_frame_alloc();
     if (!picture)
         return failed(kEncodePicture, AVERROR(ENOMEM));
@@ -546,6 +563,9 @@ bool VideoFile::addFrame(const QImage& frame)
         av_frame_free(&picture);
         return failed(kEncodePicture, converted);
     }
+    av_frame_free(&lastPicture_);
+    lastPicture_ = av_frame_clone(picture);
+    lastKey_ = frame.cacheKey();
     picture->pts = videoPts_++;
     return post(picture, true);
 }
@@ -670,6 +690,7 @@ void VideoFile::release()
         fifo_ = nullptr;
     }
     av_frame_free(&source_);
+    av_frame_free(&lastPicture_);
     av_packet_free(&packet_);
     if (converted_) {
         av_freep(&converted_[0]);

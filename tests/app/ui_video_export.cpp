@@ -11,6 +11,7 @@
 #include "panel/ui/Form1.h"
 #include "panel/ui/PanelImage.h"
 #include "sound/AudioModule.h"
+#include "video/MediaProbe.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,6 +23,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
 
 using namespace velodna;
 
@@ -64,6 +70,51 @@ double loudness(const std::vector<float>& audio, qint64 ms, qint64 lengthMs)
     for (size_t i = from; i < to; ++i)
         sum += double(audio[i]) * audio[i];
     return to > from ? std::sqrt(sum / double(to - from)) : 0;
+}
+
+// A picture as the file can hold it at best: colour at half the resolution
+// and in the video's range, turned back the way the file is read. What is
+// left between this and a decoded frame is the encoder's loss.
+QImage throughYuv420(const QImage& picture)
+{
+    const QImage in = picture.convertToFormat(QImage::Format_RGB32);
+    const int w = in.width(), h = in.height();
+    QImage out(w, h, QImage::Format_RGB32);
+    AVFrame* yuv = av_frame_alloc();
+    yuv->width = w;
+    yuv->height = h;
+    yuv->format = AV_PIX_FMT_YUV420P;
+    EXPECT_GE(av_frame_get_buffer(yuv, 0), 0);
+    SwsContext* there = sws_getContext(w, h, AV_PIX_FMT_BGRA, w, h, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
+                                       nullptr, nullptr);
+    SwsContext* back = sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr,
+                                      nullptr, nullptr);
+    const uint8_t* src[] = {in.constBits()};
+    const int srcStride[] = {int(in.bytesPerLine())};
+    sws_scale(there, src, srcStride, 0, h, yuv->data, yuv->linesize);
+    uint8_t* dst[] = {out.bits()};
+    const int dstStride[] = {int(out.bytesPerLine())};
+    sws_scale(back, yuv->data, yuv->linesize, 0, h, dst, dstStride);
+    sws_freeContext(there);
+    sws_freeContext(back);
+    av_frame_free(&yuv);
+    return out;
+}
+
+double psnr(const QImage& a, const QImage& b)
+{
+    double squares = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            for (int shift : {0, 8, 16}) {
+                const double d = double((pa[x] >> shift) & 0xff) - double((pb[x] >> shift) & 0xff);
+                squares += d * d;
+            }
+    }
+    const double mse = squares / (double(a.width()) * a.height() * 3);
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 // The panel's part of a frame (the frame has a black line to make it even).
@@ -180,6 +231,60 @@ TEST_F(VideoRun, FramesAndSoundFollowTheRouteSetTheLampTestAndEachStop)
         ASSERT_LT(s.atMs + s.lengthMs + 20, next);
         EXPECT_GT(loudness(sink.audio, s.atMs, 50), 0.02);
         EXPECT_EQ(loudness(sink.audio, s.atMs + s.lengthMs + 10, next - s.atMs - s.lengthMs - 10), 0);
+    }
+}
+
+// The run written by the real encoder and read back from the file.
+TEST_F(VideoRun, TheFileHoldsTheRunItsStopsAndItsSounds)
+{
+    const VideoExportRequest r = request(10, 1000);
+    QString err;
+    QTextStream stream(&err);
+    QString openError;
+    const auto sink = makeVideoFileSink(r.outputFile, videoFormatFor(r), &openError);
+    ASSERT_TRUE(sink) << openError.toStdString();
+    VideoRunReport report;
+    ASSERT_EQ(exportVideo(r, *sink, stream, {}, nullptr, &report), 0) << err.toStdString();
+
+    // 3 s of lamp test and the five stops for 1 s each.
+    QString probeError;
+    const auto info = probeMedia(r.outputFile, &probeError);
+    ASSERT_TRUE(info) << probeError.toStdString();
+    EXPECT_EQ(info->videoCodec, QStringLiteral("h264"));
+    EXPECT_EQ(info->size, QSize(690, 318));
+    EXPECT_EQ(info->videoFrames, 80);
+    EXPECT_NEAR(info->durationSeconds, 8.0, 0.05);
+    EXPECT_EQ(info->audioCodec, QStringLiteral("aac"));
+    EXPECT_EQ(info->audioRate, 48000);
+    EXPECT_EQ(info->audioChannels, 2);
+    EXPECT_GE(info->audioSamples, 8 * 48000);
+    EXPECT_LE(info->audioSamples, 8 * 48000 + 1024);
+
+    // A stop's frame is its PNG picture within the file's loss. The panel's
+    // thin saturated strokes lose most of it in colour, at half resolution,
+    // so the bound is lower than for the encoder's own pictures.
+    ASSERT_EQ(report.stopShownAtMs.size(), size_t(5));
+    const QImage pictures[] = {throughYuv420(stopPicture(1)), throughYuv420(stopPicture(4))};
+    QImage frames[2];
+    for (const int k : {0, 1}) {
+        const qint64 at = report.stopShownAtMs[k == 0 ? 0 : 3];
+        frames[k] = panelPart(decodeVideoFrame(r.outputFile, at / 100 + 5, &probeError));
+        ASSERT_FALSE(frames[k].isNull()) << probeError.toStdString();
+    }
+    EXPECT_GE(psnr(frames[0], pictures[0]), 30.0);
+    EXPECT_GE(psnr(frames[1], pictures[1]), 30.0);
+
+    // Loud where each sound starts, near silent between its end and the next.
+    const auto audio = decodeAudio(r.outputFile, &probeError);
+    ASSERT_TRUE(audio) << probeError.toStdString();
+    ASSERT_EQ(report.sounds.size(), size_t(5));
+    for (size_t k = 0; k < report.sounds.size(); ++k) {
+        SCOPED_TRACE(k);
+        const VideoRunReport::Sound& s = report.sounds[k];
+        const qint64 next = k + 1 < report.sounds.size() ? report.sounds[k + 1].atMs : report.lengthMs;
+        ASSERT_LT(s.atMs + s.lengthMs + 60, next);
+        EXPECT_GT(loudness(audio->samples, s.atMs, 50), 0.02);
+        EXPECT_LT(loudness(audio->samples, s.atMs + s.lengthMs + 30, next - s.atMs - s.lengthMs - 60), 0.002);
     }
 }
 

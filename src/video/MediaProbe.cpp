@@ -120,10 +120,12 @@ class StreamReader {
 
 QImage toImage(const AVFrame& frame)
 {
+    // Without accurate rounding the converter's fast path leaves the last
+    // (width mod 8) columns of each row unwritten: black on the panel's 690.
     QImage image(frame.width, frame.height, QImage::Format_RGB32);
-    SwsContext* scaler =
-        sws_getContext(frame.width, frame.height, AVPixelFormat(frame.format), frame.width, frame.height,
-                       AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    SwsContext* scaler = sws_getContext(
+        frame.width, frame.height, AVPixelFormat(frame.format), frame.width, frame.height, AV_PIX_FMT_BGRA,
+        SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
     if (!scaler)
         return {};
     uint8_t* planes[1] = {image.bits()};

@@ -260,9 +260,10 @@ TEST_F(VideoRun, TheFileHoldsTheRunItsStopsAndItsSounds)
     EXPECT_GE(info->audioSamples, 8 * 48000);
     EXPECT_LE(info->audioSamples, 8 * 48000 + 1024);
 
-    // A stop's frame is its PNG picture within the file's loss. The panel's
-    // thin saturated strokes lose most of it in colour, at half resolution,
-    // so the bound is lower than for the encoder's own pictures.
+    // A stop's frame is its PNG picture within the codec's loss: the picture
+    // as the file's colour format holds it (colour at half resolution, which
+    // alone costs the panel's thin saturated strokes about 34 dB), then
+    // encoded and decoded.
     ASSERT_EQ(report.stopShownAtMs.size(), size_t(5));
     const QImage pictures[] = {throughYuv420(stopPicture(1)), throughYuv420(stopPicture(4))};
     QImage frames[2];
@@ -271,8 +272,8 @@ TEST_F(VideoRun, TheFileHoldsTheRunItsStopsAndItsSounds)
         frames[k] = panelPart(decodeVideoFrame(r.outputFile, at / 100 + 5, &probeError));
         ASSERT_FALSE(frames[k].isNull()) << probeError.toStdString();
     }
-    EXPECT_GE(psnr(frames[0], pictures[0]), 30.0);
-    EXPECT_GE(psnr(frames[1], pictures[1]), 30.0);
+    EXPECT_GE(psnr(frames[0], pictures[0]), 35.0);
+    EXPECT_GE(psnr(frames[1], pictures[1]), 35.0);
 
     // Loud where each sound starts, near silent between its end and the next.
     const auto audio = decodeAudio(r.outputFile, &probeError);

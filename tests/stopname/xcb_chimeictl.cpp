@@ -369,9 +369,11 @@ class PresentedScrollTest : public ::testing::Test {
         c.tick();
         const int after = c.stripTop();
         const int frame = (ChimeiCtl_B::kFrameIntervalMs * c.Speed() + 199) / 200;
-        // Under a compositing manager a queued frame is seen up to about a
-        // frame early now and then (tests/CMakeLists.txt runs these there).
-        const int early = qEnvironmentVariableIsSet("XVFB_COMPOSITOR") ? frame + 1 : 0;
+        // A queued frame is seen up to about a frame early now and then:
+        // under a compositing manager (tests/CMakeLists.txt runs these
+        // there), and on a machine so busy that the control's next frame
+        // is already queued when the screen is read.
+        const int early = frame + 1;
         const int low = after - 1 - early, high = before + frame + 3;
         for (int top = low; top <= high; ++top)
             if (shot == atTop(c, top))

@@ -41,15 +41,15 @@ std::optional<QByteArray> qtSwitchValue(int argc, char** argv, const char* name)
 // own default is xcb, with Wayland tried first in a Wayland session.
 QList<QByteArray> platformCandidates(int argc, char** argv)
 {
-    QByteArray spec = qtSwitchValue(argc, argv, "platform").value_or(qgetenv("QT_QPA_PLATFORM"));
+    QByteArray chosen = qtSwitchValue(argc, argv, "platform").value_or(qgetenv("QT_QPA_PLATFORM"));
     QList<QByteArray> names;
-    if (spec.trimmed().isEmpty()) {
+    if (chosen.trimmed().isEmpty()) {
         if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland")
             names << QByteArrayLiteral("wayland");
         names << QByteArrayLiteral("xcb");
         return names;
     }
-    for (const QByteArray& entry : spec.split(';')) {
+    for (const QByteArray& entry : chosen.split(';')) {
         const qsizetype colon = entry.indexOf(':');
         const QByteArray name = (colon < 0 ? entry : entry.first(colon)).trimmed();
         if (!name.isEmpty())
